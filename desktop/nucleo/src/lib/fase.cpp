@@ -1,0 +1,1 @@
+#include "nucleo/fase.hpp"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the optimised build first, then the
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/instalar-dependencias.sh
+cmake --preset ci
+cmake --build --preset ci
+ctest --preset ci
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
