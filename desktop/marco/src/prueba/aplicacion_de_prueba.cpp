@@ -1,1 +1,127 @@
-// placeholder
+#include "marco/prueba/aplicacion_de_prueba.hpp"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace marco::prueba {
+
+namespace {
+
+class CanalDePrueba : public CanalDeRespuesta {
+ public:
+  explicit CanalDePrueba(std::shared_ptr<std::promise<Contestacion>> p) : p_(std::move(p)) {}
+  void resolver(std::string json) override { p_->set_value({true, std::move(json)}); }
+  void rechazar(std::string json) override { p_->set_value({false, std::move(json)}); }
+
+ private:
+  std::shared_ptr<std::promise<Contestacion>> p_;
+};
+
+}  // namespace
+
+std::string Contestacion::texto() const {
+  auto v = nlohmann::json::parse(json, nullptr, false);
+  if (v.is_string()) return v.get<std::string>();
+  return json;
+}
+
+void DialogosGuionados::responder(std::optional<std::string> ruta) {
+  std::lock_guard b(mutex_);
+  respuestas_.push_back(std::move(ruta));
+}
+
+std::vector<PedidoDeDialogo> DialogosGuionados::pedidos() const {
+  std::lock_guard b(mutex_);
+  return pedidos_;
+}
+
+std::vector<std::string> DialogosGuionados::tipos() const {
+  std::lock_guard b(mutex_);
+  return tipos_;
+}
+
+std::optional<std::string> DialogosGuionados::elegir(const char* tipo,
+                                                     const PedidoDeDialogo& pedido) {
+  std::lock_guard b(mutex_);
+  pedidos_.push_back(pedido);
+  tipos_.push_back(tipo);
+  if (respuestas_.empty()) return std::nullopt;
+  auto r = std::move(respuestas_.front());
+  respuestas_.pop_front();
+  return r;
+}
+
+std::optional<std::string> DialogosGuionados::elegir_archivo(const PedidoDeDialogo& p) {
+  return elegir("archivo", p);
+}
+std::optional<std::string> DialogosGuionados::elegir_carpeta(const PedidoDeDialogo& p) {
+  return elegir("carpeta", p);
+}
+std::optional<std::string> DialogosGuionados::elegir_destino(const PedidoDeDialogo& p) {
+  return elegir("destino", p);
+}
+
+AplicacionDePrueba::AplicacionDePrueba(Constructor& constructor) {
+  constructor.poner_estado_en(estado());
+  oyentes_ = constructor.oyentes();
+  manejador_ = constructor.manejador();
+}
+
+void AplicacionDePrueba::emitir(std::string_view evento, std::string payload_json) {
+  std::lock_guard b(mutex_);
+  eventos_.emplace_back(std::string(evento), std::move(payload_json));
+}
+
+void AplicacionDePrueba::poner_tema(std::string_view ventana, Tema tema) {
+  std::lock_guard b(mutex_);
+  temas_.emplace_back(std::string(ventana), tema);
+}
+
+void AplicacionDePrueba::salir(int codigo) {
+  std::lock_guard b(mutex_);
+  codigo_ = codigo;
+}
+
+std::vector<std::pair<std::string, std::string>> AplicacionDePrueba::eventos() const {
+  std::lock_guard b(mutex_);
+  return eventos_;
+}
+
+std::vector<std::pair<std::string, Tema>> AplicacionDePrueba::temas() const {
+  std::lock_guard b(mutex_);
+  return temas_;
+}
+
+std::optional<int> AplicacionDePrueba::codigo_de_salida() const {
+  std::lock_guard b(mutex_);
+  return codigo_;
+}
+
+std::future<Contestacion> AplicacionDePrueba::enviar(std::string orden, Carga argumentos,
+                                                     std::string ventana) {
+  auto promesa = std::make_shared<std::promise<Contestacion>>();
+  auto futuro = promesa->get_future();
+  Llamada llamada{orden, std::move(argumentos),
+                  Respuesta(std::make_unique<CanalDePrueba>(promesa)), this, std::move(ventana)};
+  if (!manejador_) throw std::logic_error("no call handler installed");
+  if (!manejador_(std::move(llamada))) {
+    llamada.respuesta.error(texto_orden_desconocida(orden));
+  }
+  return futuro;
+}
+
+Contestacion AplicacionDePrueba::llamar(std::string orden, Carga argumentos,
+                                        std::chrono::milliseconds limite) {
+  auto f = enviar(std::move(orden), std::move(argumentos));
+  if (f.wait_for(limite) != std::future_status::ready) {
+    throw std::runtime_error("the call was not answered in time");
+  }
+  return f.get();
+}
+
+void AplicacionDePrueba::evento_de_ventana(const EventoDeVentana& evento, std::string ventana) {
+  for (auto& oyente : oyentes_) oyente(*this, ventana, evento);
+}
+
+}  // namespace marco::prueba

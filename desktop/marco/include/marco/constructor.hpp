@@ -1,0 +1,75 @@
+// The application builder: records services, state, listeners and the call handler, then a
+// backend builds the running application from it and a context.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "marco/contexto.hpp"
+#include "marco/estado.hpp"
+#include "marco/eventos.hpp"
+#include "marco/llamada.hpp"
+#include "zavel/resultado.hpp"
+
+namespace marco {
+
+// A native service registered by name ("dialog", "updater", "process").
+class ServicioNativo {
+ public:
+  virtual ~ServicioNativo() = default;
+  virtual std::string_view nombre() const = 0;
+  // Answers "plugin:<nombre>|<operacion>" after the permission check admitted it.
+  virtual void atender(std::string_view operacion, Llamada llamada) = 0;
+};
+
+// The key every page call must carry, fresh for each run.
+using LlaveDeLlamadas = std::array<std::uint8_t, 32>;
+
+class Constructor {
+ public:
+  // Draws a fresh key for page calls from the operating system's random source.
+  Constructor();
+
+  Constructor& servicio(std::unique_ptr<ServicioNativo> servicio);
+  template <class T>
+  Constructor& estado(std::shared_ptr<T> valor) {
+    estado_pendiente_.push_back([v = std::move(valor)](RegistroDeEstado& r) { r.poner(v); });
+    return *this;
+  }
+  Constructor& oyente_de_ventana(OyenteDeVentana oyente);
+  Constructor& manejador_de_llamadas(ManejadorDeLlamadas manejador);
+
+  // For backends.
+  const LlaveDeLlamadas& llave() const { return llave_; }
+  std::string llave_hex() const;
+  std::vector<std::unique_ptr<ServicioNativo>>& servicios() { return servicios_; }
+  std::vector<OyenteDeVentana>& oyentes() { return oyentes_; }
+  ManejadorDeLlamadas& manejador() { return manejador_; }
+  void poner_estado_en(RegistroDeEstado& registro);
+
+ private:
+  LlaveDeLlamadas llave_{};
+  std::vector<std::unique_ptr<ServicioNativo>> servicios_;
+  std::vector<std::function<void(RegistroDeEstado&)>> estado_pendiente_;
+  std::vector<OyenteDeVentana> oyentes_;
+  ManejadorDeLlamadas manejador_;
+};
+
+// A built application, ready to run.
+class AplicacionConstruida {
+ public:
+  virtual ~AplicacionConstruida() = default;
+  // Runs the event loop on the calling (main) thread; returns the exit status.
+  virtual int ejecutar() = 0;
+};
+
+// Builds the application from the builder and the context; fails with a description.
+using Backend = std::function<zavel::Resultado<std::unique_ptr<AplicacionConstruida>>(
+    Constructor, Contexto)>;
+
+}  // namespace marco

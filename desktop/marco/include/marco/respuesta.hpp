@@ -1,0 +1,52 @@
+// The reply channel of one page call: answers the page's pending promise exactly once.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace marco {
+
+// What a backend provides to answer one call. Both methods: any thread; the backend
+// marshals the answer to the thread that owns the page.
+class CanalDeRespuesta {
+ public:
+  virtual ~CanalDeRespuesta() = default;
+  // Resolves the page's call with this JSON text.
+  virtual void resolver(std::string json) = 0;
+  // Rejects the page's call with this JSON text as its reason.
+  virtual void rechazar(std::string json) = 0;
+};
+
+// Move-only; the first answer wins and later ones are ignored. A call dropped unanswered
+// is rejected, so the page never waits forever on a promise nobody will settle. Any thread.
+class Respuesta {
+ public:
+  Respuesta() = default;
+  explicit Respuesta(std::unique_ptr<CanalDeRespuesta> canal);
+  Respuesta(Respuesta&&) noexcept = default;
+  Respuesta& operator=(Respuesta&&) noexcept;
+  ~Respuesta();
+
+  // Success with a value already written as compact JSON.
+  void ok_json(std::string json);
+  void ok(const nlohmann::json& valor);
+  // Failure: the text is sent as one JSON string, unchanged.
+  void error(std::string_view texto);
+  // Failure with any JSON value as the reason.
+  void error_json(std::string json);
+
+  bool respondida() const { return canal_ == nullptr; }
+
+ private:
+  std::unique_ptr<CanalDeRespuesta> tomar();
+  std::unique_ptr<CanalDeRespuesta> canal_;
+};
+
+// The JSON string form of a text ("..." with JSON escapes).
+std::string como_cadena_json(std::string_view texto);
+
+}  // namespace marco

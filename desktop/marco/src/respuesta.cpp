@@ -1,0 +1,45 @@
+#include "marco/respuesta.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace marco {
+
+namespace {
+constexpr const char* kSinRespuesta = "la orden terminó sin responder";
+}
+
+Respuesta::Respuesta(std::unique_ptr<CanalDeRespuesta> canal) : canal_(std::move(canal)) {}
+
+Respuesta& Respuesta::operator=(Respuesta&& otra) noexcept {
+  if (this != &otra) {
+    if (canal_) canal_->rechazar(como_cadena_json(kSinRespuesta));
+    canal_ = std::move(otra.canal_);
+  }
+  return *this;
+}
+
+Respuesta::~Respuesta() {
+  if (canal_) canal_->rechazar(como_cadena_json(kSinRespuesta));
+}
+
+std::unique_ptr<CanalDeRespuesta> Respuesta::tomar() { return std::move(canal_); }
+
+void Respuesta::ok_json(std::string json) {
+  if (auto c = tomar()) c->resolver(std::move(json));
+}
+
+void Respuesta::ok(const nlohmann::json& valor) { ok_json(valor.dump()); }
+
+void Respuesta::error(std::string_view texto) { error_json(como_cadena_json(texto)); }
+
+void Respuesta::error_json(std::string json) {
+  if (auto c = tomar()) c->rechazar(std::move(json));
+}
+
+std::string como_cadena_json(std::string_view texto) {
+  // Invalid UTF-8 becomes U+FFFD rather than an exception.
+  return nlohmann::json(std::string(texto)).dump(-1, ' ', false,
+                                                  nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace marco

@@ -1,0 +1,20 @@
+// Canonical paths and path equality, as the granted-path set needs them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plataforma {
+
+// The canonical form of an existing path: absolute, links resolved (realpath). nullopt when
+// the path does not exist or cannot be resolved. The Windows rule this stands for is the final
+// path of an open handle. Any thread; touches the file system.
+std::optional<std::string> forma_canonica(const std::string& ruta);
+
+// The key under which two paths are equal: component by component, bytes exact, where
+// repeated and trailing separators do not count ("/a//b/" and "/a/b" share one key).
+// Pure, any thread.
+std::string clave_de_ruta(std::string_view ruta);
+
+}  // namespace plataforma

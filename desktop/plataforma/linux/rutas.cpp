@@ -1,0 +1,27 @@
+#include "plataforma/rutas.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace plataforma {
+
+std::optional<std::string> forma_canonica(const std::string& ruta) {
+  if (ruta.empty() || ruta.find('\0') != std::string::npos) return std::nullopt;
+  std::unique_ptr<char, decltype(&std::free)> r(realpath(ruta.c_str(), nullptr), &std::free);
+  if (!r) return std::nullopt;
+  return std::string(r.get());
+}
+
+std::string clave_de_ruta(std::string_view ruta) {
+  std::string clave;
+  clave.reserve(ruta.size());
+  for (char c : ruta) {
+    if (c == '/' && !clave.empty() && clave.back() == '/') continue;
+    clave += c;
+  }
+  if (clave.size() > 1 && clave.back() == '/') clave.pop_back();
+  return clave;
+}
+
+}  // namespace plataforma

@@ -1,0 +1,44 @@
+#include "archivos/autorizadas.hpp"
+
+#include "plataforma/rutas.hpp"
+
+namespace zavel::archivos {
+
+std::size_t Autorizadas::tamano() const {
+  std::lock_guard b(mutex_);
+  return rutas_.size();
+}
+
+void autorizar(Autorizadas& estado, const std::string& ruta) {
+  std::lock_guard b(estado.mutex_);
+  if (estado.roto_) return;
+  try {
+    if (estado.rutas_.size() >= kMaximoDeAutorizadas) estado.rutas_.clear();
+    std::string guardada = plataforma::forma_canonica(ruta).value_or(ruta);
+    auto clave = plataforma::clave_de_ruta(guardada);
+    estado.rutas_.try_emplace(std::move(clave), std::move(guardada));
+  } catch (...) {
+    // A fault while holding the lock leaves the set in doubt for the rest of the run.
+    estado.roto_ = true;
+  }
+}
+
+Resultado<std::string> verificar_autorizada(Autorizadas& estado, const std::string& ruta) {
+  std::string candidata = plataforma::forma_canonica(ruta).value_or(ruta);
+  auto clave = plataforma::clave_de_ruta(candidata);
+  std::lock_guard b(estado.mutex_);
+  if (estado.roto_ || ruta.empty() || !estado.rutas_.contains(clave)) {
+    return fallo(std::string(kNoAutorizada));
+  }
+  return candidata;
+}
+
+void al_soltar_archivos(marco::Aplicacion& app, std::string_view /*ventana*/,
+                        const marco::EventoDeVentana& evento) {
+  if (evento.tipo != marco::EventoDeVentana::Tipo::arrastre_soltado) return;
+  auto estado = app.estado().buscar<Autorizadas>();
+  if (!estado) return;
+  for (const auto& ruta : evento.rutas) autorizar(*estado, ruta);
+}
+
+}  // namespace zavel::archivos

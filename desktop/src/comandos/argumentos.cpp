@@ -1,0 +1,108 @@
+#include "comandos/argumentos.hpp"
+
+#include <limits>
+
+namespace zavel::comandos {
+
+namespace {
+
+std::string descripcion(const nlohmann::json& v) {
+  using T = nlohmann::json::value_t;
+  switch (v.type()) {
+    case T::null:
+      return "null";
+    case T::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case T::number_integer:
+    case T::number_unsigned:
+      return "integer `" + v.dump() + "`";
+    case T::number_float:
+      return "floating point `" + v.dump() + "`";
+    case T::string:
+      return "string " + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case T::array:
+      return "sequence";
+    case T::object:
+      return "map";
+    default:
+      return "unexpected value";
+  }
+}
+
+template <class U>
+Resultado<U> sin_signo(const nlohmann::json& v, std::string_view nombre) {
+  if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
+    auto n = v.get<std::uint64_t>();
+    if (n > std::numeric_limits<U>::max()) {
+      return fallo("invalid value: " + descripcion(v) + ", expected " + std::string(nombre));
+    }
+    return static_cast<U>(n);
+  }
+  if (v.is_number_integer()) {  // negative
+    return fallo("invalid value: " + descripcion(v) + ", expected " + std::string(nombre));
+  }
+  return fallo(tipo_invalido(v, nombre));
+}
+
+}  // namespace
+
+std::string tipo_invalido(const nlohmann::json& v, std::string_view esperado) {
+  return "invalid type: " + descripcion(v) + ", expected " + std::string(esperado);
+}
+
+std::string texto_de_argumento_invalido(std::string_view orden, std::string_view clave,
+                                        std::string_view motivo) {
+  return "invalid args `" + std::string(clave) + "` for command `" + std::string(orden) +
+         "`: " + std::string(motivo);
+}
+
+Resultado<std::string> Decodificador<std::string>::decodificar(const nlohmann::json& v) {
+  if (!v.is_string()) return fallo(tipo_invalido(v, "a string"));
+  return v.get<std::string>();
+}
+
+Resultado<std::uint64_t> Decodificador<std::uint64_t>::decodificar(const nlohmann::json& v) {
+  return sin_signo<std::uint64_t>(v, "u64");
+}
+
+Resultado<std::uint16_t> Decodificador<std::uint16_t>::decodificar(const nlohmann::json& v) {
+  return sin_signo<std::uint16_t>(v, "u16");
+}
+
+Resultado<std::uint8_t> Decodificador<std::uint8_t>::decodificar(const nlohmann::json& v) {
+  return sin_signo<std::uint8_t>(v, "u8");
+}
+
+Resultado<ArchivoDeProyecto> Decodificador<ArchivoDeProyecto>::decodificar(
+    const nlohmann::json& v) {
+  if (!v.is_object()) return fallo(tipo_invalido(v, "struct ArchivoDeProyecto"));
+  ArchivoDeProyecto a;
+  for (auto [clave, destino] : {std::pair{"nombre", &a.nombre}, std::pair{"contenido", &a.contenido}}) {
+    auto it = v.find(clave);
+    if (it == v.end()) return fallo(std::string("missing field `") + clave + "`");
+    auto r = Decodificador<std::string>::decodificar(*it);
+    if (!r) return std::move(r).como_error();
+    *destino = std::move(r).valor();
+  }
+  return a;
+}
+
+namespace detalle {
+
+Resultado<const nlohmann::json*> buscar(const marco::Llamada& llamada, std::string_view clave) {
+  const auto* json = std::get_if<nlohmann::json>(&llamada.argumentos);
+  if (json == nullptr) {
+    return fallo(texto_de_argumento_invalido(
+        llamada.orden, clave,
+        "command " + llamada.orden + " expected a value for key " + std::string(clave) +
+            " but the IPC call used a bytes payload"));
+  }
+  if (!json->is_object()) return static_cast<const nlohmann::json*>(nullptr);
+  auto it = json->find(clave);
+  if (it == json->end()) return static_cast<const nlohmann::json*>(nullptr);
+  return &*it;
+}
+
+}  // namespace detalle
+
+}  // namespace zavel::comandos

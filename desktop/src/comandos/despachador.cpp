@@ -1,0 +1,92 @@
+#include "comandos/despachador.hpp"
+
+#include <array>
+#include <exception>
+#include <string_view>
+
+#include "comandos/ordenes.hpp"
+#include "marco/runtime.hpp"
+
+namespace zavel::comandos {
+
+namespace {
+
+struct Orden {
+  std::string_view nombre;
+  CuerpoEnLinea en_linea;
+  CuerpoDeTarea tarea;
+};
+
+constexpr std::array kOrdenes{
+    Orden{"zv_info", zv_info, nullptr},
+    Orden{"zv_tema", zv_tema, nullptr},
+    Orden{"zv_llavero", zv_llavero, nullptr},
+    Orden{"zv_clave_leer", zv_clave_leer, nullptr},
+    Orden{"zv_clave_guardar", zv_clave_guardar, nullptr},
+    Orden{"zv_clave_borrar", zv_clave_borrar, nullptr},
+    Orden{"zv_acceso_abrir", zv_acceso_abrir, nullptr},
+    Orden{"zv_acceso_escuchar", zv_acceso_escuchar, nullptr},
+    Orden{"zv_acceso_esperar", nullptr, zv_acceso_esperar},
+    Orden{"zv_correr", nullptr, zv_correr},
+    Orden{"zv_carpeta_elegir", nullptr, zv_carpeta_elegir},
+    Orden{"zv_carpeta_abrir", nullptr, zv_carpeta_abrir},
+    Orden{"zv_proyecto_leer", nullptr, zv_proyecto_leer},
+    Orden{"zv_proyecto_escribir", nullptr, zv_proyecto_escribir},
+    Orden{"zv_guardar_texto", nullptr, zv_guardar_texto},
+    Orden{"zv_guardar_bytes", nullptr, zv_guardar_bytes},
+    Orden{"zv_abrir_texto", nullptr, zv_abrir_texto},
+    Orden{"zv_elegir_archivo", nullptr, zv_elegir_archivo},
+    Orden{"zv_abrir", nullptr, zv_abrir},
+    Orden{"zv_bloque", nullptr, zv_bloque},
+    Orden{"zv_leer_bytes", nullptr, zv_leer_bytes},
+    Orden{"zv_huella", nullptr, zv_huella},
+};
+
+void contestar(marco::Llamada& llamada, Salida salida) {
+  if (salida) {
+    llamada.respuesta.ok_json(std::move(salida).valor());
+  } else {
+    llamada.respuesta.error(salida.error());
+  }
+}
+
+asio::awaitable<void> correr_tarea(marco::Llamada llamada, CuerpoDeTarea cuerpo) {
+  std::exception_ptr fallo_;
+  try {
+    Salida salida = co_await cuerpo(llamada);
+    contestar(llamada, std::move(salida));
+  } catch (...) {
+    fallo_ = std::current_exception();
+  }
+  // Bodies answer with values; an exception here is a fault, still answered once.
+  if (fallo_) {
+    llamada.respuesta.error(marco::descripcion_de_tarea_fallida(
+        marco::Runtime::global().siguiente_id(), fallo_));
+  }
+}
+
+}  // namespace
+
+bool despachar_comando(marco::Llamada&& llamada) {
+  const Orden* orden = nullptr;
+  for (const auto& o : kOrdenes) {
+    if (o.nombre == llamada.orden) {
+      orden = &o;
+      break;
+    }
+  }
+  if (orden == nullptr) return false;
+  if (orden->en_linea != nullptr) {
+    marco::Llamada propia = std::move(llamada);
+    contestar(propia, orden->en_linea(propia));
+    return true;
+  }
+  marco::Runtime::global().lanzar(correr_tarea(std::move(llamada), orden->tarea));
+  return true;
+}
+
+Error no_construida(std::string_view orden) {
+  return fallo("La orden «" + std::string(orden) + "» aún no está construida en este programa.");
+}
+
+}  // namespace zavel::comandos
