@@ -68,8 +68,14 @@ class AplicacionConstruida {
   virtual int ejecutar() = 0;
 };
 
-// Builds the application from the builder and the context; fails with a description.
-using Backend = std::function<zavel::Resultado<std::unique_ptr<AplicacionConstruida>>(
-    Constructor, Contexto)>;
+// What a backend offers the start-up: its three native services, and the building of the
+// application from the builder and the context (which fails with a description).
+struct Backend {
+  std::function<std::unique_ptr<ServicioNativo>()> dialogos;      // "dialog"
+  std::function<std::unique_ptr<ServicioNativo>()> actualizador;  // "updater"
+  std::function<std::unique_ptr<ServicioNativo>()> proceso;       // "process"
+  std::function<zavel::Resultado<std::unique_ptr<AplicacionConstruida>>(Constructor, Contexto)>
+      construir;
+};
 
 }  // namespace marco
