@@ -75,8 +75,25 @@ Resultado<std::uint8_t> Decodificador<std::uint8_t>::decodificar(const nlohmann:
 
 Resultado<ArchivoDeProyecto> Decodificador<ArchivoDeProyecto>::decodificar(
     const nlohmann::json& v) {
-  if (!v.is_object()) return fallo(tipo_invalido(v, "struct ArchivoDeProyecto"));
   ArchivoDeProyecto a;
+  // Also accepted as a two-element array: nombre, then contenido.
+  if (v.is_array()) {
+    if (v.size() < 2) {
+      return fallo("invalid length " + std::to_string(v.size()) +
+                   ", expected struct ArchivoDeProyecto with 2 elements");
+    }
+    if (v.size() > 2) {
+      return fallo("invalid length " + std::to_string(v.size()) +
+                   ", expected fewer elements in array");
+    }
+    for (auto [i, destino] : {std::pair{0u, &a.nombre}, std::pair{1u, &a.contenido}}) {
+      auto r = Decodificador<std::string>::decodificar(v[i]);
+      if (!r) return std::move(r).como_error();
+      *destino = std::move(r).valor();
+    }
+    return a;
+  }
+  if (!v.is_object()) return fallo(tipo_invalido(v, "struct ArchivoDeProyecto"));
   for (auto [clave, destino] : {std::pair{"nombre", &a.nombre}, std::pair{"contenido", &a.contenido}}) {
     auto it = v.find(clave);
     if (it == v.end()) return fallo(std::string("missing field `") + clave + "`");
