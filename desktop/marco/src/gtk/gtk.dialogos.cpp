@@ -1,0 +1,301 @@
+#include "gtk.dialogos.hpp"
+
+#include <cassert>
+#include <functional>
+#include <future>
+#include <utility>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+
+#include "gtk.enlace.hpp"
+
+namespace marco::gtk {
+
+namespace {
+
+using nlohmann::json;
+
+enum class Accion { abrir, carpeta, guardar };
+
+struct Eleccion {
+  Accion accion = Accion::abrir;
+  PedidoDeDialogo pedido;
+  bool varios = false;
+};
+
+using AlTerminar = std::function<void(std::vector<std::string>)>;  // empty: cancelled
+
+// "*.csv" matching any letter case, as the platform's own dialogs match extensions.
+std::string patron(const std::string& extension) {
+  std::string p = "*.";
+  for (char c : extension) {
+    const auto u = static_cast<unsigned char>(c);
+    if (g_ascii_isalpha(u)) {
+      p += '[';
+      p += static_cast<char>(g_ascii_tolower(u));
+      p += static_cast<char>(g_ascii_toupper(u));
+      p += ']';
+    } else {
+      p += c;
+    }
+  }
+  return p;
+}
+
+// A visible window of ours to keep the dialog above, or null.
+GtkWindow* ventana_visible() {
+  GtkWindow* elegida = nullptr;
+  GList* todas = gtk_window_list_toplevels();
+  for (GList* l = todas; l != nullptr; l = l->next) {
+    auto* w = GTK_WINDOW(l->data);
+    if (!gtk_widget_get_visible(GTK_WIDGET(w)) || GTK_IS_DIALOG(w)) continue;
+    if (gtk_window_get_window_type(w) != GTK_WINDOW_TOPLEVEL) continue;
+    if (elegida == nullptr || gtk_window_is_active(w)) elegida = w;
+  }
+  g_list_free(todas);
+  return elegida;
+}
+
+struct Selector {
+  GtkFileChooserNative* dialogo;
+  AlTerminar fin;
+};
+
+void al_responder(GtkNativeDialog* dialogo, gint respuesta, gpointer datos) {
+  std::unique_ptr<Selector> s(static_cast<Selector*>(datos));
+  std::vector<std::string> rutas;
+  if (respuesta == GTK_RESPONSE_ACCEPT) {
+    GSList* lista = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialogo));
+    for (GSList* l = lista; l != nullptr; l = l->next) {
+      rutas.emplace_back(static_cast<const char*>(l->data));
+      g_free(l->data);
+    }
+    g_slist_free(lista);
+  }
+  auto fin = std::move(s->fin);
+  // The emission holds its own reference until the handler returns.
+  g_object_unref(s->dialogo);
+  fin(std::move(rutas));
+}
+
+// Main thread only. With no portal, the native chooser is a GtkFileChooserDialog.
+void mostrar_selector(const Eleccion& e, GtkWindow* padre, AlTerminar fin) {
+  const auto accion = e.accion == Accion::carpeta  ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                      : e.accion == Accion::guardar ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                                    : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserNative* dialogo =
+      gtk_file_chooser_native_new(e.pedido.titulo.c_str(), padre, accion, nullptr, nullptr);
+  auto* selector = GTK_FILE_CHOOSER(dialogo);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialogo), TRUE);
+  gtk_file_chooser_set_local_only(selector, TRUE);
+  gtk_file_chooser_set_select_multiple(selector, e.varios ? TRUE : FALSE);
+  for (const auto& f : e.pedido.filtros) {
+    GtkFileFilter* filtro = gtk_file_filter_new();
+    gtk_file_filter_set_name(filtro, f.nombre.c_str());
+    for (const auto& ext : f.extensiones) gtk_file_filter_add_pattern(filtro, patron(ext).c_str());
+    gtk_file_chooser_add_filter(selector, filtro);  // takes the floating reference
+  }
+  if (e.accion == Accion::guardar) {
+    gtk_file_chooser_set_do_overwrite_confirmation(selector, TRUE);
+    if (!e.pedido.nombre_sugerido.empty()) {
+      gtk_file_chooser_set_current_name(selector, e.pedido.nombre_sugerido.c_str());
+    }
+  }
+  auto* s = new Selector{dialogo, std::move(fin)};
+  g_signal_connect(dialogo, "response", G_CALLBACK(al_responder), s);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialogo));
+}
+
+struct Mensaje {
+  std::function<void(bool aceptado)> fin;
+};
+
+// Main thread only.
+void mostrar_mensaje(GtkWindow* padre, const std::string& titulo, const std::string& texto,
+                     GtkMessageType tipo, GtkButtonsType botones,
+                     std::function<void(bool aceptado)> fin) {
+  GtkWidget* dialogo = gtk_message_dialog_new(
+      padre, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), tipo,
+      botones, "%s", texto.c_str());
+  if (!titulo.empty()) gtk_window_set_title(GTK_WINDOW(dialogo), titulo.c_str());
+  auto* m = new Mensaje{std::move(fin)};
+  g_signal_connect(dialogo, "response",
+                   G_CALLBACK(+[](GtkDialog* d, gint respuesta, gpointer datos) {
+                     std::unique_ptr<Mensaje> m(static_cast<Mensaje*>(datos));
+                     const bool si = respuesta == GTK_RESPONSE_OK || respuesta == GTK_RESPONSE_YES;
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                     m->fin(si);
+                   }),
+                   m);
+  gtk_widget_show(dialogo);
+}
+
+bool en_el_hilo_principal() { return g_main_context_is_owner(g_main_context_default()) != 0; }
+
+std::optional<std::string> elegir_y_esperar(Eleccion e) {
+  // The main thread runs the dialog; waiting on it there would never end.
+  assert(!en_el_hilo_principal());
+  if (en_el_hilo_principal()) return std::nullopt;
+  auto promesa = std::make_shared<std::promise<std::vector<std::string>>>();
+  auto futuro = promesa->get_future();
+  en_hilo_principal([e = std::move(e), promesa] {
+    mostrar_selector(e, ventana_visible(),
+                     [promesa](std::vector<std::string> rutas) { promesa->set_value(std::move(rutas)); });
+  });
+  auto rutas = futuro.get();
+  if (rutas.empty()) return std::nullopt;
+  return std::move(rutas.front());
+}
+
+// Decoding of the page's arguments: absent or null members take their defaults.
+struct Argumentos {
+  const json* objeto = nullptr;
+  std::string error;
+
+  const json* buscar(const char* clave) const {
+    if (objeto == nullptr) return nullptr;
+    auto it = objeto->find(clave);
+    return it == objeto->end() || it->is_null() ? nullptr : &*it;
+  }
+  std::string texto(const char* clave) {
+    const json* v = buscar(clave);
+    if (v == nullptr) return {};
+    if (!v->is_string()) {
+      error = std::string("`") + clave + "` must be a string";
+      return {};
+    }
+    return v->get<std::string>();
+  }
+  bool logico(const char* clave) {
+    const json* v = buscar(clave);
+    if (v == nullptr) return false;
+    if (!v->is_boolean()) {
+      error = std::string("`") + clave + "` must be a boolean";
+      return false;
+    }
+    return v->get<bool>();
+  }
+  std::vector<FiltroDeDialogo> filtros() {
+    std::vector<FiltroDeDialogo> salida;
+    const json* v = buscar("filters");
+    if (v == nullptr) return salida;
+    if (!v->is_array()) {
+      error = "`filters` must be a list";
+      return salida;
+    }
+    for (const auto& f : *v) {
+      FiltroDeDialogo filtro;
+      const auto nombre = f.is_object() ? f.find("name") : json::const_iterator{};
+      const auto ext = f.is_object() ? f.find("extensions") : json::const_iterator{};
+      if (!f.is_object() || nombre == f.end() || !nombre->is_string() || ext == f.end() ||
+          !ext->is_array()) {
+        error = "each of `filters` must be {name, extensions}";
+        return {};
+      }
+      filtro.nombre = nombre->get<std::string>();
+      for (const auto& e : *ext) {
+        if (!e.is_string()) {
+          error = "`extensions` must hold strings";
+          return {};
+        }
+        filtro.extensiones.push_back(e.get<std::string>());
+      }
+      salida.push_back(std::move(filtro));
+    }
+    return salida;
+  }
+};
+
+std::string ultimo_componente(const std::string& ruta) {
+  const auto barra = ruta.find_last_of('/');
+  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+}
+
+}  // namespace
+
+void ServicioDeDialogos::atender(std::string_view operacion, Llamada llamada) {
+  Argumentos args;
+  args.objeto = std::get_if<json>(&llamada.argumentos);
+  if (args.objeto != nullptr && !args.objeto->is_object()) args.objeto = nullptr;
+  const std::string op(operacion);
+
+  if (op == "message") {
+    const auto texto = args.texto("message");
+    const auto titulo = args.texto("title");
+    const auto tipo = args.texto("kind");
+    const auto botones = args.texto("buttons");
+    if (args.error.empty() && args.buscar("message") == nullptr) args.error = "`message` is required";
+    if (!args.error.empty()) {
+      llamada.respuesta.error("invalid args for dialog|message: " + args.error);
+      return;
+    }
+    const GtkMessageType t = tipo == "error"     ? GTK_MESSAGE_ERROR
+                             : tipo == "warning" ? GTK_MESSAGE_WARNING
+                                                 : GTK_MESSAGE_INFO;
+    const GtkButtonsType b = botones == "OkCancel" ? GTK_BUTTONS_OK_CANCEL
+                             : botones == "YesNo"  ? GTK_BUTTONS_YES_NO
+                                                   : GTK_BUTTONS_OK;
+    auto compartida = std::make_shared<Llamada>(std::move(llamada));
+    en_hilo_principal([compartida, titulo, texto, t, b] {
+      mostrar_mensaje(ventana_nativa(*compartida->app, compartida->ventana), titulo, texto, t, b,
+                      [compartida](bool aceptado) {
+                        compartida->respuesta.ok_json(aceptado ? "true" : "false");
+                      });
+    });
+    return;
+  }
+
+  if (op == "open" || op == "save") {
+    Eleccion e;
+    e.pedido.titulo = args.texto("title");
+    e.pedido.filtros = args.filtros();
+    if (op == "open") {
+      e.varios = args.logico("multiple");
+      e.accion = args.logico("directory") ? Accion::carpeta : Accion::abrir;
+    } else {
+      e.accion = Accion::guardar;
+      e.pedido.nombre_sugerido = ultimo_componente(args.texto("defaultPath"));
+    }
+    if (!args.error.empty()) {
+      llamada.respuesta.error("invalid args for dialog|" + op + ": " + args.error);
+      return;
+    }
+    auto compartida = std::make_shared<Llamada>(std::move(llamada));
+    en_hilo_principal([compartida, e = std::move(e)] {
+      mostrar_selector(e, ventana_nativa(*compartida->app, compartida->ventana),
+                       [compartida, varios = e.varios](std::vector<std::string> rutas) {
+                         if (rutas.empty()) {
+                           compartida->respuesta.ok_json("null");
+                         } else {
+                           // A part of a path that is not valid Unicode becomes U+FFFD.
+                           const json valor = varios ? json(rutas) : json(rutas.front());
+                           compartida->respuesta.ok_json(
+                               valor.dump(-1, ' ', false, json::error_handler_t::replace));
+                         }
+                       });
+    });
+    return;
+  }
+
+  llamada.respuesta.error("dialog." + op + " is not an operation of this dialog service");
+}
+
+std::optional<std::string> ServicioDeDialogos::elegir_archivo(const PedidoDeDialogo& pedido) {
+  return elegir_y_esperar({Accion::abrir, pedido, false});
+}
+
+std::optional<std::string> ServicioDeDialogos::elegir_carpeta(const PedidoDeDialogo& pedido) {
+  return elegir_y_esperar({Accion::carpeta, pedido, false});
+}
+
+std::optional<std::string> ServicioDeDialogos::elegir_destino(const PedidoDeDialogo& pedido) {
+  return elegir_y_esperar({Accion::guardar, pedido, false});
+}
+
+std::unique_ptr<ServicioNativo> crear_servicio_de_dialogos() {
+  return std::make_unique<ServicioDeDialogos>();
+}
+
+}  // namespace marco::gtk
