@@ -1,6 +1,8 @@
 #include "gtk.aplicacion.hpp"
 
+#include <cassert>
 #include <stdexcept>
+#include <thread>
 
 #include "gtk.enlace.hpp"
 #include "gtk.servicios.hpp"
@@ -31,13 +33,18 @@ std::string carpeta_de(const gchar* base, const std::string& identificador) {
   return r;
 }
 
+std::thread::id hilo_principal;
+
 }  // namespace
+
+void afirmar_hilo_principal() { assert(std::this_thread::get_id() == hilo_principal); }
 
 void en_hilo_principal(std::function<void()> f) {
   g_idle_add_full(G_PRIORITY_DEFAULT, correr_tarea, new Tarea{std::move(f)}, borrar_tarea);
 }
 
 GtkWindow* ventana_nativa(Aplicacion& app, std::string_view etiqueta) {
+  afirmar_hilo_principal();
   auto* gtk = dynamic_cast<AplicacionGtk*>(&app);
   if (!gtk) return nullptr;
   auto* v = gtk->ventana(etiqueta);
@@ -65,6 +72,7 @@ AplicacionGtk::~AplicacionGtk() {
 }
 
 zavel::Resultado<void> AplicacionGtk::construir() {
+  hilo_principal = std::this_thread::get_id();
   if (!gtk_init_check(nullptr, nullptr)) return zavel::fallo("no se pudo abrir la pantalla (GTK)");
   servicios_ = std::move(constructor_.servicios());
   oyentes_ = constructor_.oyentes();
@@ -160,6 +168,7 @@ void AplicacionGtk::emitir(std::string_view evento, std::string payload_json) {
 }
 
 void AplicacionGtk::enviar_evento(std::string_view etiqueta, std::string_view evento, const std::string& payload) {
+  afirmar_hilo_principal();
   VentanaGtk* v = ventana(etiqueta);
   // Events carry the application's data: never into a document of other content.
   if (!v || !muestra_contenido_propio(v->vista)) return;
@@ -179,6 +188,7 @@ Dialogos& AplicacionGtk::dialogos() {
 }
 
 void AplicacionGtk::poner_tema(std::string_view, Tema tema) {
+  afirmar_hilo_principal();
   // GTK 3 has no per-window theme: the preference applies to every window of the application.
   GtkSettings* ajustes = gtk_settings_get_default();
   if (!ajustes) return;
@@ -199,12 +209,14 @@ void AplicacionGtk::salir(int codigo) {
 }
 
 int AplicacionGtk::ejecutar() {
+  afirmar_hilo_principal();
   if (!bucle_) return 101;
   if (!codigo_) g_main_loop_run(bucle_);
   return codigo_.value_or(0);
 }
 
 std::optional<std::string> AplicacionGtk::titulo(std::string_view etiqueta) {
+  afirmar_hilo_principal();
   VentanaGtk* v = ventana(etiqueta);
   if (!v) return std::nullopt;
   const gchar* t = gtk_window_get_title(v->ventana);

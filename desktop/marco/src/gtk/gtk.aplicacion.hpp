@@ -94,6 +94,9 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   std::shared_ptr<AplicacionGtk*> vivo_;
 };
 
+// Debug builds check that a main-thread-only call is made on the main thread.
+void afirmar_hilo_principal();
+
 // Wiring done in their own files.
 void conectar_esquema(AplicacionGtk& app, WebKitWebContext* contexto);
 // Installs the page scripts (the core one with this run's key) and the call handler.
