@@ -10,8 +10,11 @@
 namespace {
 
 Window buscar(Display* d, Window w, const char* titulo) {
+  // GTK also gives its hidden leader window the title: only a shown window counts.
+  XWindowAttributes atributos;
+  bool visible = XGetWindowAttributes(d, w, &atributos) && atributos.map_state == IsViewable;
   char* nombre = nullptr;
-  if (XFetchName(d, w, &nombre) && nombre) {
+  if (visible && XFetchName(d, w, &nombre) && nombre) {
     bool igual = std::strcmp(nombre, titulo) == 0;
     XFree(nombre);
     if (igual) return w;

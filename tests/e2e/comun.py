@@ -64,7 +64,7 @@ def invocar(d, orden, args=None):
 
 def ventana_x(titulo, limite=20):
     """The X window id of the top-level window with this exact title."""
-    r = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{titulo}$"],
+    r = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{titulo}$"],
                        capture_output=True, text=True, timeout=limite, check=True)
     return r.stdout.split()[0]
 
