@@ -67,6 +67,17 @@ gboolean al_decidir(WebKitWebView* vista, WebKitPolicyDecision* decision, WebKit
       }
     }
   }
+  // Files dropped on the window are the application's to handle: the engine would otherwise
+  // navigate the window to the dropped file and the application's page would be gone.
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* accion =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
+    if (uri && g_str_has_prefix(uri, "file:")) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
   (void)vista;
   (void)app;
   return FALSE;
