@@ -42,7 +42,9 @@ void escribir_literal(std::string& salida, std::string_view bytes) {
 
 }  // namespace
 
-bool es_script(std::string_view ruta) { return termina_en(ruta, ".js") || termina_en(ruta, ".mjs"); }
+bool es_script(std::string_view ruta) {
+  return termina_en(ruta, ".js") || termina_en(ruta, ".mjs");
+}
 
 std::string con_fin_de_linea_lf(std::string_view texto) {
   std::string salida;

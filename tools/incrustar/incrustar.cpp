@@ -26,7 +26,8 @@ std::string leer(const fs::path& ruta) {
 }
 
 void sustituir_todo(std::string& texto, std::string_view marca, std::string_view valor) {
-  for (auto i = texto.find(marca); i != std::string::npos; i = texto.find(marca, i + valor.size())) {
+  for (auto i = texto.find(marca); i != std::string::npos;
+       i = texto.find(marca, i + valor.size())) {
     texto.replace(i, marca.size(), valor);
   }
 }

@@ -28,14 +28,18 @@ TEST(PatronesDeVentana, GlobSobreLaEtiquetaEntera) {
     std::string_view etiqueta;
     bool coincide;
   } casos[] = {
-      {"main", "main", true},     {"main", "main2", false},   {"main", "mai", false},
-      {"main", "Main", false},    {"main", "", false},        {"*", "", true},
-      {"*", "cualquiera", true},  {"ma*", "main", true},      {"ma*", "ma", true},
-      {"*in", "main", true},      {"*in", "mainx", false},    {"m*n", "main", true},
-      {"m*n", "mains", false},    {"m?in", "main", true},     {"m?in", "min", false},
-      {"a*b*c", "aXbYc", true},   {"a*b*c", "aXbY", false},   {"[mn]ain", "nain", true},
-      {"[mn]ain", "pain", false}, {"[a-c]x", "bx", true},     {"[a-c]x", "dx", false},
-      {"[!m]ain", "main", false}, {"[!m]ain", "pain", true},  {"[main", "[main", true},
+      {"main", "main", true},     {"main", "main2", false},
+      {"main", "mai", false},     {"main", "Main", false},
+      {"main", "", false},        {"*", "", true},
+      {"*", "cualquiera", true},  {"ma*", "main", true},
+      {"ma*", "ma", true},        {"*in", "main", true},
+      {"*in", "mainx", false},    {"m*n", "main", true},
+      {"m*n", "mains", false},    {"m?in", "main", true},
+      {"m?in", "min", false},     {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},   {"[mn]ain", "nain", true},
+      {"[mn]ain", "pain", false}, {"[a-c]x", "bx", true},
+      {"[a-c]x", "dx", false},    {"[!m]ain", "main", false},
+      {"[!m]ain", "pain", true},  {"[main", "[main", true},
       {"**", "main", true},       {"ventana-*", "ventana-1", true},
   };
   for (const auto& c : casos) {

@@ -24,10 +24,13 @@ bool entrar_invocacion(marco::Llamada&& llamada) {
   return comandos::despachar_comando(std::move(llamada));
 }
 
-int arrancar(const marco::Backend& backend) { return arrancar_con(backend, contexto::crear_contexto); }
+int arrancar(const marco::Backend& backend) {
+  return arrancar_con(backend, contexto::crear_contexto);
+}
 
 int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crear) {
-  // Steps 1 to 7 only record settings on the builder: nothing is shown, no thread starts.
+  // Assembly only records settings on the builder: nothing is shown and no thread starts
+  // before the context is built.
   marco::Constructor constructor;
   constructor.servicio(backend.dialogos());
   constructor.servicio(backend.actualizador());

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#if !defined(ZAVEL_SITIO) || !defined(ZAVEL_ORIGEN_BACKEND_IA) ||                \
-    !defined(ZAVEL_ORIGEN_IDENTIDAD_ACCESO) || !defined(ZAVEL_ORIGEN_IDENTIDAD_TOKEN) || \
-    !defined(ZAVEL_ORIGEN_ATESTACION_TOKEN) || !defined(ZAVEL_ORIGEN_ATESTACION_DESAFIO) || \
+#if !defined(ZAVEL_SITIO) || !defined(ZAVEL_ORIGEN_BACKEND_IA) ||                                 \
+    !defined(ZAVEL_ORIGEN_IDENTIDAD_ACCESO) || !defined(ZAVEL_ORIGEN_IDENTIDAD_TOKEN) ||          \
+    !defined(ZAVEL_ORIGEN_ATESTACION_TOKEN) || !defined(ZAVEL_ORIGEN_ATESTACION_DESAFIO) ||       \
     !defined(ZAVEL_ORIGENES_SCRIPTS_ATESTACION) || !defined(ZAVEL_CLAVE_PUBLICA_ACTUALIZACION) || \
     !defined(ZAVEL_SERVIDOR_DE_DESARROLLO)
 #error "link zavel::ajustes: the build settings are missing"

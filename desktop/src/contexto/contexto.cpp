@@ -9,8 +9,8 @@
 #include "contexto/identidad.hpp"
 #include "contexto/permisos_de_la_ventana.hpp"
 #include "contexto/politica.hpp"
-#include "contexto/version_semantica.hpp"
 #include "contexto/ventana.hpp"
+#include "contexto/version_semantica.hpp"
 #include "marco/scripts_de_pagina.hpp"
 
 namespace zavel::contexto {
@@ -29,14 +29,14 @@ marco::Contexto contexto_generado(marco::RecursosIncrustados recursos) {
   if (!servidor) throw std::invalid_argument("the development server address is not a URL");
   conf.servidor_de_desarrollo = std::move(*servidor);
   conf.carpeta_de_la_web = "../../www";
-  conf.iconos = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                 "icons/icon.icns", "icons/icon.ico"};
+  conf.iconos = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                 "icons/icon.ico"};
   conf.plugins["updater"] = configuracion_del_actualizador();
 
   auto version = leer_version_semantica(kVersion);
   if (!version) throw std::invalid_argument("the package version is not a semantic version");
-  c.paquete = {std::string(kNombreDelProducto), std::move(*version), "",
-               std::string(kDescripcion), std::string(kNombreDelPaquete)};
+  c.paquete = {std::string(kNombreDelProducto), std::move(*version), "", std::string(kDescripcion),
+               std::string(kNombreDelPaquete)};
 
   c.icono = icono_de_ventana();
   c.recursos = std::move(recursos);

@@ -33,8 +33,7 @@ Resultado<marco::Contexto> contexto_en_hilo_propio(marco::RecursosIncrustados re
                                                    CreadorDeContexto crear) {
   auto celda = std::make_shared<CeldaDeContexto>();
   auto hilo = plataforma::correr_en_hilo_propio(
-      kNombreDelHiloDelContexto, kPilaDelHiloDelContexto,
-      [&recursos, celda, crear]() mutable {
+      kNombreDelHiloDelContexto, kPilaDelHiloDelContexto, [&recursos, celda, crear]() mutable {
         hilo_del_contexto(std::move(recursos), std::move(celda), crear);
       });
   if (!hilo) return fallo(std::string(kNoSeCreoElHilo) + ": " + hilo.error());

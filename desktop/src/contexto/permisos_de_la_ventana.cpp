@@ -29,10 +29,28 @@ std::vector<Modulo> modulos() {
       {"core:event", {"emit", "emit_to", "listen", "unlisten"}, {}},
       {"core:image", {"from_bytes", "from_path", "new", "rgba", "size"}, {}},
       {"core:menu",
-       {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-        "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-        "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-        "set_checked", "set_enabled", "set_icon", "set_text", "text"},
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"},
        {}},
       {"core:path",
        {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
@@ -41,22 +59,23 @@ std::vector<Modulo> modulos() {
       {"core:resources", {"close"}, {}},
       {"core:tray",
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-        "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"},
+        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+        "set_title", "set_tooltip", "set_visible"},
        {}},
       {"core:webview",
        {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"},
-       {"clear_all_browsing_data", "create_webview", "create_webview_window", "print",
-        "reparent", "set_webview_auto_resize", "set_webview_background_color",
-        "set_webview_focus", "set_webview_position", "set_webview_size", "set_webview_zoom",
-        "webview_close", "webview_hide", "webview_show"}},
+       {"clear_all_browsing_data", "create_webview", "create_webview_window", "print", "reparent",
+        "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus",
+        "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
+        "webview_hide", "webview_show"}},
       {"core:window",
-       {"activity_name", "available_monitors", "current_monitor", "cursor_position",
-        "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
-        "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-        "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-        "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
-        "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"},
+       {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
+        "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+        "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+        "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+        "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+        "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+        "scale_factor",       "scene_identifier",   "theme",           "title"},
        {"center",
         "close",
         "create",
@@ -115,9 +134,9 @@ std::vector<Modulo> modulos() {
 
 // The "core" group lists the nine module default sets in this order.
 constexpr std::string_view kGrupoCore[] = {
-    "core:path:default",  "core:event:default", "core:window:default",
-    "core:webview:default", "core:app:default", "core:image:default",
-    "core:resources:default", "core:menu:default", "core:tray:default"};
+    "core:path:default",      "core:event:default", "core:window:default",
+    "core:webview:default",   "core:app:default",   "core:image:default",
+    "core:resources:default", "core:menu:default",  "core:tray:default"};
 
 // Aliases that allow or deny another command: in `dialog`, ask and confirm are messages.
 struct Alias {
@@ -153,7 +172,8 @@ void resolver(const marco::CatalogoDePermisos& catalogo, std::string_view entrad
     nombre = identificador.substr(dos_puntos + 1);
   }
   const auto it = catalogo.find(std::string(clave));
-  if (it == catalogo.end()) throw std::logic_error("unknown permission " + std::string(identificador));
+  if (it == catalogo.end())
+    throw std::logic_error("unknown permission " + std::string(identificador));
   const auto& entrada = it->second;
   if (entrada.por_defecto && entrada.por_defecto->identificador == nombre) {
     for (const auto& p : entrada.por_defecto->permisos) resolver(catalogo, clave, p, conjunto);

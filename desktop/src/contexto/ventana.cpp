@@ -28,7 +28,7 @@ marco::AjustesDeVentana ajustes_de_la_ventana_principal() {
   v.transparente = false;
   v.siempre_debajo = v.siempre_encima = v.en_todos_los_escritorios = false;
   v.contenido_protegido = v.sin_barra_de_tareas = false;
-  v.tema.reset();  // follows the system until the page sets one
+  v.tema.reset();       // follows the system until the page sets one
   v.incognito = false;  // the page's stored data persists across runs
   v.esquema_https = false;
   v.teclas_de_zoom = false;

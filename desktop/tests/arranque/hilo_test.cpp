@@ -23,7 +23,8 @@ TEST(HiloPropio, CorreElCuerpoConSuNombreYEspera) {
 TEST(HiloPropio, SiNoSePuedeCrearDevuelveElErrorDelSistemaSinCorrerElCuerpo) {
   bool corrio = false;
   // More stack than the address space can hold.
-  auto r = plataforma::correr_en_hilo_propio("sin-pila", std::size_t(1) << 60, [&] { corrio = true; });
+  auto r =
+      plataforma::correr_en_hilo_propio("sin-pila", std::size_t(1) << 60, [&] { corrio = true; });
   ASSERT_FALSE(r);
   EXPECT_FALSE(corrio);
   EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();

@@ -19,10 +19,28 @@ const std::map<std::string, std::vector<std::string>> kPermitidas = {
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"menu",
-     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-      "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-      "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-      "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
     {"path",
      {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
       "resolve_directory"}},
@@ -33,14 +51,16 @@ const std::map<std::string, std::vector<std::string>> kPermitidas = {
       "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
       "set_title", "set_tooltip", "set_visible"}},
     {"updater", {"check", "download", "download_and_install", "install"}},
-    {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+    {"webview",
+     {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
     {"window",
-     {"activity_name", "available_monitors", "current_monitor", "cursor_position",
-      "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
-      "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-      "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-      "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
-      "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"}},
+     {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
+      "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+      "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+      "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+      "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+      "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+      "scale_factor",       "scene_identifier",   "theme",           "title"}},
 };
 
 std::string con_guiones(std::string s) {
@@ -82,10 +102,10 @@ TEST(CatalogoDePermisos, EntradasYTrescientosCuarentaYOchoPermisos) {
   const auto cat = catalogo_de_permisos();
   std::set<std::string> claves;
   for (const auto& [k, _] : cat) claves.insert(k);
-  EXPECT_EQ(claves, (std::set<std::string>{"core", "core:app", "core:event", "core:image",
-                                           "core:menu", "core:path", "core:resources", "core:tray",
-                                           "core:webview", "core:window", "dialog", "process",
-                                           "updater"}));
+  EXPECT_EQ(claves,
+            (std::set<std::string>{"core", "core:app", "core:event", "core:image", "core:menu",
+                                   "core:path", "core:resources", "core:tray", "core:webview",
+                                   "core:window", "dialog", "process", "updater"}));
   std::size_t total = 0;
   for (const auto& [clave, entrada] : cat) {
     total += entrada.permisos.size();
@@ -114,11 +134,10 @@ TEST(CatalogoDePermisos, ConjuntosPorDefecto) {
     EXPECT_EQ(entrada.por_defecto->descripcion, "");
   }
   EXPECT_EQ(cat.at("core").por_defecto->permisos,
-            (std::vector<std::string>{"core:path:default", "core:event:default",
-                                      "core:window:default", "core:webview:default",
-                                      "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default",
-                                      "core:tray:default"}));
+            (std::vector<std::string>{
+                "core:path:default", "core:event:default", "core:window:default",
+                "core:webview:default", "core:app:default", "core:image:default",
+                "core:resources:default", "core:menu:default", "core:tray:default"}));
   EXPECT_EQ(cat.at("dialog").por_defecto->permisos,
             (std::vector<std::string>{"allow-message", "allow-save", "allow-open"}));
   EXPECT_EQ(cat.at("process").por_defecto->permisos,
@@ -238,8 +257,8 @@ TEST(AdmisionDeOperaciones, OtraVentanaUOtroOrigenSeRechazan) {
   };
   for (const auto& caso : casos) {
     EXPECT_FALSE(marco::admitir_operacion(c, caso.clave, caso.llamante))
-        << caso.clave << " from " << caso.llamante.ventana << " propio="
-        << caso.llamante.contenido_propio;
+        << caso.clave << " from " << caso.llamante.ventana
+        << " propio=" << caso.llamante.contenido_propio;
   }
 }
 

@@ -27,7 +27,9 @@ TEST(Politica, TextoExactoDeLaCabecera) {
   using namespace ajustes;
   const std::string esperada =
       "default-src 'none'; "
-      "script-src 'self' " + std::string(kScriptsAtestacion) + "; "
+      "script-src 'self' " +
+      std::string(kScriptsAtestacion) +
+      "; "
       "script-src-attr 'none'; "
       "style-src 'self'; "
       "img-src 'self' data:; "
@@ -35,16 +37,19 @@ TEST(Politica, TextoExactoDeLaCabecera) {
       "font-src 'self'; "
       "connect-src 'self' ipc: http://ipc.localhost https://api.anthropic.com "
       "https://generativelanguage.googleapis.com https://api.openai.com https://api.deepseek.com "
-      "http://localhost:11434 " + std::string(kBackendIa) + " " + std::string(kIdentidadAcceso) +
-      " " + std::string(kIdentidadToken) + " " + std::string(kAtestacionToken) + " " +
-      std::string(kAtestacionDesafio) + "; "
+      "http://localhost:11434 " +
+      std::string(kBackendIa) + " " + std::string(kIdentidadAcceso) + " " +
+      std::string(kIdentidadToken) + " " + std::string(kAtestacionToken) + " " +
+      std::string(kAtestacionDesafio) +
+      "; "
       "manifest-src 'self'; "
       "worker-src 'self'; "
       "object-src 'none'; "
       "base-uri 'none'; "
       "form-action 'none'; "
       "frame-ancestors 'none'; "
-      "frame-src 'self' " + std::string(kAtestacionDesafio);
+      "frame-src 'self' " +
+      std::string(kAtestacionDesafio);
   EXPECT_EQ(politica_de_contenido(), esperada);
 }
 

@@ -99,9 +99,9 @@ TEST(Recursos, CadaArchivoSeEncuentraPorSuRutaExactaConSusBytes) {
 TEST(Recursos, LasRutasAusentesNoSeEncuentran) {
   const auto r = zavel::contexto::recursos_incrustados();
   using namespace std::string_view_literals;
-  for (std::string_view ruta : std::initializer_list<std::string_view>{"", "/", "index.html", "/INDEX.HTML", "/index.html/",
-                                "//index.html", "/index.htm", "/index.html ", "/no-existe.js",
-                                "/./index.html", "/index.html\0"sv}) {
+  for (std::string_view ruta : std::initializer_list<std::string_view>{
+           "", "/", "index.html", "/INDEX.HTML", "/index.html/", "//index.html", "/index.htm",
+           "/index.html ", "/no-existe.js", "/./index.html", "/index.html\0"sv}) {
     EXPECT_EQ(r.buscar(ruta), nullptr) << ruta;
   }
 }
@@ -110,7 +110,8 @@ TEST(Recursos, UnHashPorScriptIgualAlCalculadoAparte) {
   const auto r = zavel::contexto::recursos_incrustados();
   std::multiset<std::string> esperados;
   for (const auto& [ruta, bytes] : archivos_en_disco()) {
-    if (ruta.ends_with(".js") || ruta.ends_with(".mjs")) esperados.insert(hash_independiente(bytes));
+    if (ruta.ends_with(".js") || ruta.ends_with(".mjs"))
+      esperados.insert(hash_independiente(bytes));
   }
   ASSERT_FALSE(esperados.empty());
   const std::multiset<std::string> tabla(r.hashes_de_scripts.begin(), r.hashes_de_scripts.end());

@@ -25,9 +25,9 @@ std::string sha256_base64(std::string_view texto) {
 std::string descomprimir(std::string_view comprimido, std::size_t largo_original) {
   std::string salida(largo_original + 1, '\0');
   std::size_t largo = salida.size();
-  const auto r = BrotliDecoderDecompress(
-      comprimido.size(), reinterpret_cast<const std::uint8_t*>(comprimido.data()), &largo,
-      reinterpret_cast<std::uint8_t*>(salida.data()));
+  const auto r = BrotliDecoderDecompress(comprimido.size(),
+                                         reinterpret_cast<const std::uint8_t*>(comprimido.data()),
+                                         &largo, reinterpret_cast<std::uint8_t*>(salida.data()));
   if (r != BROTLI_DECODER_RESULT_SUCCESS) throw std::runtime_error("brotli decode failed");
   salida.resize(largo);
   return salida;
@@ -79,7 +79,8 @@ TEST(TablaDeBusqueda, CadaRutaSeEncuentraPorSondeoYLasAusentesNo) {
   ASSERT_GE(tabla.size(), 2 * archivos.size());
   ASSERT_EQ(tabla.size() & (tabla.size() - 1), 0u);
   auto buscar = [&](std::string_view ruta) -> long {
-    for (std::size_t h = hash_de_ruta(ruta) & (tabla.size() - 1);; h = (h + 1) & (tabla.size() - 1)) {
+    for (std::size_t h = hash_de_ruta(ruta) & (tabla.size() - 1);;
+         h = (h + 1) & (tabla.size() - 1)) {
       if (tabla[h] == kHuecoVacio) return -1;
       if (archivos[tabla[h]].ruta == ruta) return tabla[h];
     }

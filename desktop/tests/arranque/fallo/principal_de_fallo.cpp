@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   marco::Backend backend = marco::backend_gtk(false);
   if (std::strcmp(argv[1], "construir") == 0) {
-    backend.construir = [](marco::Constructor, marco::Contexto)
-        -> zavel::Resultado<std::unique_ptr<marco::AplicacionConstruida>> {
+    backend.construir =
+        [](marco::Constructor,
+           marco::Contexto) -> zavel::Resultado<std::unique_ptr<marco::AplicacionConstruida>> {
       return zavel::fallo("fallo de prueba al construir la aplicación");
     };
     return zavel::arranque::arrancar(backend);
