@@ -10,7 +10,7 @@ paquetes=(
   libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
+  xvfb xauth xdotool x11-utils dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
   python-is-python3 r-base-core curl openssl
 )
 
