@@ -7,6 +7,7 @@
 #include "archivos/autorizadas.hpp"
 #include "comandos/despachador.hpp"
 #include "contexto/recursos.hpp"
+#include "marco/servicios.hpp"
 
 namespace zavel::arranque {
 
@@ -47,7 +48,13 @@ int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crea
   auto app = backend.construir(std::move(constructor), std::move(contexto).valor());
   if (!app) return fallar(std::string(kErrorAlArrancar) + ": " + app.error());
 
-  return app.valor()->ejecutar();
+  const int codigo = app.valor()->ejecutar();
+  if (marco::reinicio_pedido()) {
+    // The window and its web processes go before the new run starts in this process.
+    app.valor().reset();
+    if (auto r = marco::reiniciar_si_se_pidio(); !r) return fallar("Zavel no pudo reiniciarse: " + r.error());
+  }
+  return codigo;
 }
 
 }  // namespace zavel::arranque

@@ -4,10 +4,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "gtk.dialogos.hpp"
 #include "gtk.enlace.hpp"
 #include "gtk.servicios.hpp"
 #include "marco/backend_gtk.hpp"
 #include "marco/dialogos.hpp"
+#include "marco/servicios.hpp"
 #include "marco/scripts_de_pagina.hpp"
 
 namespace marco::gtk {
@@ -247,9 +249,9 @@ namespace marco {
 Backend backend_gtk(bool automatizacion) {
   Backend b;
   // Each factory gives way to the real service as it lands.
-  b.dialogos = [] { return gtk::servicio_no_disponible("dialog"); };
-  b.actualizador = [] { return gtk::servicio_no_disponible("updater"); };
-  b.proceso = [] { return gtk::servicio_no_disponible("process"); };
+  b.dialogos = [] { return gtk::crear_servicio_de_dialogos(); };
+  b.actualizador = [] { return crear_servicio_de_actualizacion(); };
+  b.proceso = [] { return crear_servicio_de_proceso(); };
   b.construir = [automatizacion](Constructor constructor,
                                  Contexto contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
     auto app = std::make_unique<gtk::AplicacionGtk>(std::move(constructor), std::move(contexto), automatizacion);
