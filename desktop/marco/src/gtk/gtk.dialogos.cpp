@@ -119,7 +119,13 @@ void mostrar_mensaje(GtkWindow* padre, const std::string& titulo, const std::str
   GtkWidget* dialogo = gtk_message_dialog_new(
       padre, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), tipo,
       botones, "%s", texto.c_str());
-  if (!titulo.empty()) gtk_window_set_title(GTK_WINDOW(dialogo), titulo.c_str());
+  // Without a title of its own the box carries its window's, as the page's alert does.
+  const char* propio = padre != nullptr ? gtk_window_get_title(padre) : nullptr;
+  if (!titulo.empty()) {
+    gtk_window_set_title(GTK_WINDOW(dialogo), titulo.c_str());
+  } else if (propio != nullptr) {
+    gtk_window_set_title(GTK_WINDOW(dialogo), propio);
+  }
   auto* m = new Mensaje{std::move(fin)};
   g_signal_connect(dialogo, "response",
                    G_CALLBACK(+[](GtkDialog* d, gint respuesta, gpointer datos) {
