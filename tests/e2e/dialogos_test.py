@@ -5,7 +5,12 @@ import subprocess
 import time
 import unittest
 
+import gi
+
 from comun import PruebaDeVentana, esperar, invocar, ventana_x
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
 
 
 def xdotool(*args):
@@ -29,6 +34,30 @@ def tecla_en_el_dialogo(titulo, tecla):
     time.sleep(1)
     xdotool("windowfocus", "--sync", ventana)
     xdotool("key", tecla)
+
+
+def opciones_del_desplegable(nombre):
+    """The item names of the program's drop-down list currently showing `nombre`, read through
+    the accessibility bus as assistive technology sees the dialog."""
+    def buscar(nodo):
+        if nodo.get_role_name() == "combo box" and nodo.get_name() == nombre:
+            return nodo
+        for i in range(nodo.get_child_count()):
+            hallado = buscar(nodo.get_child_at_index(i))
+            if hallado is not None:
+                return hallado
+        return None
+
+    escritorio = Atspi.get_desktop(0)
+    for i in range(escritorio.get_child_count()):
+        app = escritorio.get_child_at_index(i)
+        if app.get_name() != "zavel":
+            continue
+        lista = buscar(app)
+        if lista is not None:
+            menu = lista.get_child_at_index(0)
+            return [menu.get_child_at_index(j).get_name() for j in range(menu.get_child_count())]
+    return None
 
 
 class Dialogos(PruebaDeVentana):
@@ -63,6 +92,12 @@ class Dialogos(PruebaDeVentana):
 
     def test_abrir_datos_escribiendo_la_ruta(self):
         self.empezar("zv_elegir_archivo")
+        ventana_x("Abrir datos")
+        primero = "Todos los datos que Zavel abre"
+        esperar(lambda: opciones_del_desplegable(primero) is not None)
+        self.assertEqual(opciones_del_desplegable(primero),
+                         [primero, "Datos delimitados", "Columnar (Parquet, Arrow)",
+                          "Estadística (Stata, SPSS, R, Excel)", "Ancho fijo"])
         escribir_en_el_dialogo("Abrir datos", self.datos)
         self.assertEqual(self.resultado(), ("ok", self.datos))
         # Granted at once: the check lets the replied path through (it is a file, not a folder).
