@@ -12,8 +12,8 @@ paquetes=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
   python-is-python3 r-base-core curl openssl
-  # dialog tests: accessibility reading of the dialogs, GTK settings, window properties
-  python3-gi gir1.2-atspi-2.0 at-spi2-core libglib2.0-bin x11-utils
+  # dialog tests: reading the dialogs through the accessibility bus, GTK settings
+  python3-gi gir1.2-atspi-2.0 at-spi2-core libglib2.0-bin
 )
 
 faltan=()
