@@ -1,5 +1,7 @@
 // Sign-in return channel: the page opens a loopback listener, sends the user to the sign-in
 // bridge page in the system browser, and waits for the browser to come back with the result.
+#include "comandos/acceso.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -44,6 +46,8 @@ Resultado<void> abrir_en_navegador(const AbridorDelSistema& abridor,
 }
 
 }  // namespace
+
+std::string_view prefijo_del_puente() { return kPrefijoDelPuente; }
 
 Salida zv_acceso_abrir(marco::Llamada& llamada) {
   auto url = argumento<std::string>(llamada, "url");
