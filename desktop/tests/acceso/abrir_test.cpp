@@ -2,9 +2,17 @@
 // recorder so no program starts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "comandos/abridor_del_sistema.hpp"
 #include "comandos/acceso.hpp"
@@ -107,6 +115,42 @@ TEST_F(Abrir, LaDireccionHaDeSerTexto) {
             "invalid args `url` for command `zv_acceso_abrir`: invalid type: integer `5`, "
             "expected a string");
   EXPECT_TRUE(tomar_abiertas().empty());
+}
+
+// With no opener registered, the address goes to the system's `xdg-open` as one argument.
+TEST(AbrirConElSistema, SinAbridorRegistradoLaDireccionVaAXdgOpen) {
+  namespace fs = std::filesystem;
+  const fs::path carpeta =
+      fs::temp_directory_path() / ("zavel-acceso-abrir-" + std::to_string(::getpid()));
+  fs::create_directories(carpeta);
+  std::ofstream(carpeta / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \""
+                                      << (carpeta / "tmp").string() << "\"\nmv \""
+                                      << (carpeta / "tmp").string() << "\" \""
+                                      << (carpeta / "salida").string() << "\"\n";
+  fs::permissions(carpeta / "xdg-open", fs::perms::owner_all);
+  const std::string path_anterior = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (carpeta.string() + ":" + path_anterior).c_str(), 1);
+
+  AplicacionDePrueba app;
+  app.poner_manejador(zavel::comandos::despachar_comando);
+  const std::string url = std::string(zavel::comandos::prefijo_del_puente()) + "p=1&s=a'b";
+  auto c = app.llamar("zv_acceso_abrir", json{{"url", url}});
+  EXPECT_TRUE(c.ok) << c.json;
+  for (int i = 0; i < 500 && !fs::exists(carpeta / "salida"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream f(carpeta / "salida");
+  std::stringstream recibido;
+  recibido << f.rdbuf();
+  EXPECT_EQ(recibido.str(), "1\n" + url + "\n");
+
+  // Without the program, the page gets the sentence and not the system's text.
+  ::setenv("PATH", (carpeta / "vacia").c_str(), 1);
+  auto sin = app.llamar("zv_acceso_abrir", json{{"url", url}});
+  EXPECT_EQ(sin.texto(), "No se pudo abrir el navegador del sistema.");
+
+  ::setenv("PATH", path_anterior.c_str(), 1);
+  fs::remove_all(carpeta);
 }
 
 }  // namespace

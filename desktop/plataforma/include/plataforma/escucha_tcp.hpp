@@ -84,8 +84,8 @@ class EscuchaTcp {
   // The port the system gave the socket. The error is the system's description.
   zavel::Resultado<std::uint16_t> puerto() const;
   zavel::Resultado<void> poner_no_bloqueante();
-  // One accept that does not wait: nullopt when no connection is waiting. The connection comes
-  // back in blocking mode. The error is the system's description.
+  // One accept. In non-blocking mode it does not wait and gives nullopt when no connection is
+  // waiting. The connection comes back in blocking mode. The error is the system's description.
   zavel::Resultado<std::optional<ConexionAceptada>> aceptar();
   void cerrar() { socket_.cerrar(); }
 
