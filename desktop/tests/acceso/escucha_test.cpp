@@ -228,6 +228,27 @@ TEST_F(Escucha, UnaEsperaEnCursoNoSeComparteNiLaTocaOtraEscucha) {
   EXPECT_EQ(resultado(primera).json, "\"s=primero\"");
 }
 
+// Each wait holds a thread of the blocking pool, not a worker of the runtime: with more waits
+// running than there are workers, other task commands are still answered at once.
+TEST_F(Escucha, LasEsperasNoOcupanLosTrabajadoresDelRuntime) {
+  std::vector<std::uint16_t> puertos;
+  std::vector<std::future<Contestacion>> esperas;
+  for (int i = 0; i < 6; ++i) {
+    puertos.push_back(escuchar());
+    esperas.push_back(esperar(puertos.back()));
+    // Once a request is answered, that wait owns its listener.
+    EXPECT_EQ(pedir(puertos.back(), peticion("/favicon.ico")), kRespuesta404);
+  }
+  auto otra = esperar(1);
+  auto c = resultado(otra, 5s);
+  EXPECT_EQ(c.texto(), kNingunaEntrada);
+  for (std::size_t i = 0; i < puertos.size(); ++i) {
+    const std::string consulta = "s=" + std::to_string(i);
+    EXPECT_EQ(pedir(puertos[i], peticion("/acceso?" + consulta)), kRespuesta200);
+    EXPECT_EQ(resultado(esperas[i]).json, json(consulta).dump());
+  }
+}
+
 TEST_F(Escucha, SinRespuestaEnElPlazoLaEsperaFallaYCierraLaEscucha) {
   struct PlazoCorto {
     PlazoCorto() { zavel::comandos::prueba::poner_plazo_de_espera(300ms); }
