@@ -119,8 +119,8 @@ zavel::Resultado<EscuchaTcp> EscuchaTcp::abrir_en_loopback() {
   direccion.sin_family = AF_INET;
   direccion.sin_port = 0;
   direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(socket.descriptor(), reinterpret_cast<const sockaddr*>(&direccion),
-             sizeof direccion) < 0) {
+  if (::bind(socket.descriptor(), reinterpret_cast<const sockaddr*>(&direccion), sizeof direccion) <
+      0) {
     return ultimo_error();
   }
   // A deep queue: a connection waits there unanswered until the one in hand is done.

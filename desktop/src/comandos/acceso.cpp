@@ -39,8 +39,7 @@ bool es_direccion_del_puente(const std::string& direccion) {
 }
 
 // Starts the system browser on an address; the system's own error is not shown.
-Resultado<void> abrir_en_navegador(const AbridorDelSistema& abridor,
-                                   const std::string& direccion) {
+Resultado<void> abrir_en_navegador(const AbridorDelSistema& abridor, const std::string& direccion) {
   if (!abridor.abrir || !abridor.abrir(direccion)) return fallo(std::string(kNavegadorNoAbre));
   return {};
 }
@@ -77,7 +76,8 @@ asio::awaitable<Salida> zv_acceso_esperar(marco::Llamada& llamada) {
   auto puerto = argumento<std::uint16_t>(llamada, "puerto");
   if (!puerto) co_return std::move(puerto).como_error();
   const std::uint16_t p = *puerto;
-  auto tarea = co_await marco::esperar_tarea_bloqueante([p] { return esperar_vuelta_de_acceso(p); });
+  auto tarea =
+      co_await marco::esperar_tarea_bloqueante([p] { return esperar_vuelta_de_acceso(p); });
   if (!tarea) co_return fallo(std::string(kNoSePudoEsperar) + tarea.error());
   Resultado<std::string> vuelta = std::move(tarea).valor();
   if (!vuelta) co_return std::move(vuelta).como_error();

@@ -43,7 +43,7 @@ std::size_t leer_cabecera(plataforma::ConexionTcp& conexion, std::span<std::uint
     const std::size_t desde = lleno >= 3 ? lleno - 3 : 0;
     lleno += *recibidos;
     const std::string_view vistos(reinterpret_cast<const char*>(buffer.data()) + desde,
-                                lleno - desde);
+                                  lleno - desde);
     if (vistos.find(kFinDeCabecera) != std::string_view::npos) break;
   }
   return lleno;

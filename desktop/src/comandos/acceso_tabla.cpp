@@ -6,8 +6,7 @@
 
 namespace zavel::comandos {
 
-Resultado<void> TablaDeEscuchas::reemplazar(std::uint16_t puerto,
-                                            plataforma::EscuchaTcp escucha) {
+Resultado<void> TablaDeEscuchas::reemplazar(std::uint16_t puerto, plataforma::EscuchaTcp escucha) {
   auto guarda = cerrojo_.bloquear();
   if (guarda.roto()) return fallo(std::string(acceso::kEstadoInutilizable));
   escuchas_.clear();

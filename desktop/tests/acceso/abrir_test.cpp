@@ -1,6 +1,7 @@
 // Which addresses the page may open in the system browser, with the opener replaced by a
 // recorder so no program starts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "comandos/abridor_del_sistema.hpp"
 #include "comandos/acceso.hpp"
@@ -29,13 +28,14 @@ constexpr const char* kSoloSuPagina = "Zavel sólo abre aquí su página de acce
 struct Abrir : ::testing::Test {
   Abrir() {
     app.poner_manejador(zavel::comandos::despachar_comando);
-    app.estado().poner(std::make_shared<zavel::comandos::AbridorDelSistema>(
-        zavel::comandos::AbridorDelSistema{[this](const std::string& que) -> zavel::Resultado<void> {
-          std::lock_guard<std::mutex> l(mutex);
-          abiertas.push_back(que);
-          if (falla) return zavel::fallo("No such file or directory (os error 2)");
-          return {};
-        }}));
+    app.estado().poner(
+        std::make_shared<zavel::comandos::AbridorDelSistema>(zavel::comandos::AbridorDelSistema{
+            [this](const std::string& que) -> zavel::Resultado<void> {
+              std::lock_guard<std::mutex> l(mutex);
+              abiertas.push_back(que);
+              if (falla) return zavel::fallo("No such file or directory (os error 2)");
+              return {};
+            }}));
   }
   std::vector<std::string> tomar_abiertas() {
     std::lock_guard<std::mutex> l(mutex);
@@ -83,7 +83,9 @@ TEST_F(Abrir, SoloSeAbreLaPaginaDeAccesoConAsciiVisibleYHasta2048Bytes) {
       {prefijo + "a\tb", false},
       {prefijo + "a\nb", false},
       {prefijo + "a\x7F", false},
-      {prefijo + "pesta\xC3\xB1" "a", false},
+      {prefijo + "pesta\xC3\xB1"
+                 "a",
+       false},
       {prefijo + std::string(1, '\0'), false},
   };
   for (const auto& caso : casos) {
@@ -123,10 +125,9 @@ TEST(AbrirConElSistema, SinAbridorRegistradoLaDireccionVaAXdgOpen) {
   const fs::path carpeta =
       fs::temp_directory_path() / ("zavel-acceso-abrir-" + std::to_string(::getpid()));
   fs::create_directories(carpeta);
-  std::ofstream(carpeta / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \""
-                                      << (carpeta / "tmp").string() << "\"\nmv \""
-                                      << (carpeta / "tmp").string() << "\" \""
-                                      << (carpeta / "salida").string() << "\"\n";
+  std::ofstream(carpeta / "xdg-open")
+      << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" << (carpeta / "tmp").string() << "\"\nmv \""
+      << (carpeta / "tmp").string() << "\" \"" << (carpeta / "salida").string() << "\"\n";
   fs::permissions(carpeta / "xdg-open", fs::perms::owner_all);
   const std::string path_anterior = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (carpeta.string() + ":" + path_anterior).c_str(), 1);

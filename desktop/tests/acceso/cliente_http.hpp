@@ -1,13 +1,12 @@
 // A bare TCP client on 127.0.0.1 that speaks to the sign-in listener the way a browser would.
 #pragma once
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
 
 namespace prueba_acceso {
 

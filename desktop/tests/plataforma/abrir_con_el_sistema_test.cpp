@@ -2,6 +2,7 @@
 #include "plataforma/abrir_con_el_sistema.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,8 +11,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,13 +45,14 @@ struct Abridor : ::testing::Test {
     carpeta = fs::temp_directory_path() / ("zavel-abridor-" + std::to_string(::getpid()));
     fs::create_directories(carpeta);
     // The stand-in records its arguments once the test lets it go on.
-    std::ofstream(carpeta / "xdg-open") << "#!/bin/sh\n"
-                                           "i=0\n"
-                                           "while [ ! -e \"$ABRIDOR_SIGUE\" ] && [ $i -lt 1000 ]; do\n"
-                                           "  sleep 0.02; i=$((i+1))\n"
-                                           "done\n"
-                                           "printf '%s\\n' \"$#\" \"$@\" > \"$ABRIDOR_SALIDA.tmp\"\n"
-                                           "mv \"$ABRIDOR_SALIDA.tmp\" \"$ABRIDOR_SALIDA\"\n";
+    std::ofstream(carpeta / "xdg-open")
+        << "#!/bin/sh\n"
+           "i=0\n"
+           "while [ ! -e \"$ABRIDOR_SIGUE\" ] && [ $i -lt 1000 ]; do\n"
+           "  sleep 0.02; i=$((i+1))\n"
+           "done\n"
+           "printf '%s\\n' \"$#\" \"$@\" > \"$ABRIDOR_SALIDA.tmp\"\n"
+           "mv \"$ABRIDOR_SALIDA.tmp\" \"$ABRIDOR_SALIDA\"\n";
     fs::permissions(carpeta / "xdg-open", fs::perms::owner_all);
     path_anterior = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (carpeta.string() + ":" + path_anterior).c_str(), 1);
@@ -64,7 +64,8 @@ struct Abridor : ::testing::Test {
     fs::remove_all(carpeta);
   }
   std::string esperar_salida() {
-    for (int i = 0; i < 500 && !fs::exists(carpeta / "salida"); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && !fs::exists(carpeta / "salida"); ++i)
+      std::this_thread::sleep_for(10ms);
     return leer(carpeta / "salida");
   }
 
