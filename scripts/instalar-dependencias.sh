@@ -7,7 +7,9 @@ paquetes=(
   build-essential cmake ninja-build pkg-config git
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev
-  libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev
+  libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev libutfcpp-dev
+  # run time: the desktop opener for addresses and folders
+  xdg-utils
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
