@@ -11,10 +11,6 @@ namespace plataforma {
 
 namespace {
 
-constexpr const char* kNombreDelServicio = "org.freedesktop.secrets";
-constexpr const char* kRutaDelServicio = "/org/freedesktop/secrets";
-constexpr const char* kInterfazDelServicio = "org.freedesktop.Secret.Service";
-
 // Our items: the target name is what reads and deletes match on (with the schema name, which
 // libsecret stores as xdg:schema and plays the part of the credential type).
 const SecretSchema* esquema() {
@@ -69,51 +65,35 @@ struct SoltarValor {
 };
 using Valor = std::unique_ptr<SecretValue, SoltarValor>;
 
-// One private bus connection per operation. The shared session bus ends the program when it
-// is closed under it (a message over the bus limit does that); a private one just fails, and
-// the next call starts afresh.
+// One service proxy and transfer session per operation, on the shared session bus. GLib ends
+// the program when that connection closes under it, unless told not to; and a closed shared
+// connection stays closed for the whole process, so nothing the bus refuses is ever sent.
 class Sesion {
  public:
   Sesion() = default;
   Sesion(const Sesion&) = delete;
   Sesion& operator=(const Sesion&) = delete;
-  Sesion(Sesion&& otra) noexcept : conexion_(otra.conexion_), servicio_(otra.servicio_) {
-    otra.conexion_ = nullptr;
-    otra.servicio_ = nullptr;
-  }
+  Sesion(Sesion&& otra) noexcept : servicio_(otra.servicio_) { otra.servicio_ = nullptr; }
   ~Sesion() {
     if (servicio_ != nullptr) g_object_unref(servicio_);
-    if (conexion_ != nullptr) {
-      g_dbus_connection_close_sync(conexion_, nullptr, nullptr);
-      g_object_unref(conexion_);
-    }
   }
 
-  // Connects and opens a transfer session with the service. Any failure here means the store
-  // cannot be reached.
+  // Any failure here means the store cannot be reached.
   static zavel::Resultado<Sesion> abrir() {
-    Sesion sesion;
     ErrorGlib error;
-    gchar* direccion = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr,
-                                                       error.salida());
-    if (direccion == nullptr) return zavel::fallo(texto_almacen_inaccesible(error.descripcion()));
-    sesion.conexion_ = g_dbus_connection_new_for_address_sync(
-        direccion,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, error.salida());
-    g_free(direccion);
-    if (sesion.conexion_ == nullptr) {
+    Objeto<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.salida()));
+    if (!bus) return zavel::fallo(texto_almacen_inaccesible(error.descripcion()));
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    if (g_dbus_connection_is_closed(bus.get())) {
+      return zavel::fallo(texto_almacen_inaccesible("The connection is closed"));
+    }
+    Sesion sesion;
+    sesion.servicio_ = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
+                                                SECRET_SERVICE_OPEN_SESSION, nullptr,
+                                                error.salida());
+    if (sesion.servicio_ == nullptr) {
       return zavel::fallo(texto_almacen_inaccesible(error.descripcion()));
     }
-    g_dbus_connection_set_exit_on_close(sesion.conexion_, FALSE);
-    gpointer servicio = g_initable_new(
-        SECRET_TYPE_SERVICE, nullptr, error.salida(), "g-flags", G_DBUS_PROXY_FLAGS_NONE,
-        "g-name", kNombreDelServicio, "g-connection", sesion.conexion_, "g-object-path",
-        kRutaDelServicio, "g-interface-name", kInterfazDelServicio, "flags",
-        SECRET_SERVICE_OPEN_SESSION, nullptr);
-    if (servicio == nullptr) return zavel::fallo(texto_almacen_inaccesible(error.descripcion()));
-    sesion.servicio_ = SECRET_SERVICE(servicio);
     return sesion;
   }
 
@@ -132,7 +112,6 @@ class Sesion {
   }
 
  private:
-  GDBusConnection* conexion_ = nullptr;
   SecretService* servicio_ = nullptr;
 };
 
@@ -193,6 +172,10 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
 
   zavel::Resultado<void> escribir(const Credencial& credencial,
                                   std::string_view secreto) override {
+    if (secreto.size() > kTopeDelSecreto) {
+      return zavel::fallo(texto_fallo_del_almacen("The secret is longer than the store's limit of " +
+                                                  std::to_string(kTopeDelSecreto) + " bytes"));
+    }
     auto sesion = Sesion::abrir();
     if (!sesion) return std::move(sesion).como_error();
     auto coleccion = sesion->coleccion();
@@ -207,6 +190,19 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
         coleccion->get(), esquema(), atributos.get(), credencial.objetivo.c_str(), valor.get(),
         SECRET_ITEM_CREATE_REPLACE, nullptr, error.salida()));
     if (!item) return zavel::fallo(texto_fallo_del_almacen(error.descripcion()));
+    // Replacing matches all attributes; an item under the same target name with other
+    // attributes (another program's) would shadow this one on the next read, so it goes.
+    auto items = buscar(coleccion->get(), credencial, false);
+    if (!items) return std::move(items).como_error();
+    const std::string propio = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item.get()));
+    for (GList* l = items->get(); l != nullptr; l = l->next) {
+      auto* otro = static_cast<SecretItem*>(l->data);
+      if (propio == g_dbus_proxy_get_object_path(G_DBUS_PROXY(otro))) continue;
+      ErrorGlib error_al_borrar;
+      if (!secret_item_delete_sync(otro, nullptr, error_al_borrar.salida())) {
+        return zavel::fallo(texto_fallo_del_almacen(error_al_borrar.descripcion()));
+      }
+    }
     return {};
   }
 

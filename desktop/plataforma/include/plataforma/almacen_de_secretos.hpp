@@ -1,6 +1,7 @@
 // The user's credential store: one secret per service name and user name, kept by the OS.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ inline constexpr std::string_view kSecretoNoEsUtf8 = "Data is not UTF-8 encoded"
 inline constexpr std::string_view kSinEntradaEnElAlmacen =
     "No matching entry found in secure storage";
 
+// The largest secret a store takes, in bytes: the Windows store's limit for a credential's
+// blob, kept here too because a message over what the session bus carries would close the
+// bus connection that the whole program shares.
+inline constexpr std::size_t kTopeDelSecreto = 2560;
+
 // Every operation uses the store once and keeps nothing. "No entry" is a value, never an
 // error; every error is one of the texts above. Implementations never log a secret.
 class AlmacenDeSecretos {
@@ -47,16 +53,16 @@ class AlmacenDeSecretos {
   // The stored text; nullopt when there is no such entry.
   virtual zavel::Resultado<std::optional<std::string>> leer(const Credencial& credencial) = 0;
   // Stores the text, replacing an entry of the same target name. A failed write leaves the
-  // earlier entry as it was.
+  // earlier entry as it was. A secret over kTopeDelSecreto is refused before the store.
   virtual zavel::Resultado<void> escribir(const Credencial& credencial,
                                           std::string_view secreto) = 0;
   // True when an entry was removed, false when there was none.
   virtual zavel::Resultado<bool> borrar(const Credencial& credencial) = 0;
 };
 
-// The operating system's store (here: the Secret Service over the session bus, each call on a
-// connection of its own, so a failing bus never ends the program). Any thread; each call
-// blocks on D-Bus round trips and never prompts the user: a locked keyring is a failure.
+// The operating system's store (here: the Secret Service over the session bus; a closing bus
+// connection never ends the program). Any thread; each call blocks on D-Bus round trips and
+// never prompts the user: a locked keyring is a failure, not an empty one.
 AlmacenDeSecretos& almacen_del_sistema();
 
 }  // namespace plataforma
