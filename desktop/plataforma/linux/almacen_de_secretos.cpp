@@ -2,10 +2,10 @@
 // libsecret, one item per credential in the default collection, under a schema of our own.
 #include "plataforma/almacen_de_secretos.hpp"
 
+#include <libsecret/secret.h>
+
 #include <cstring>
 #include <memory>
-
-#include <libsecret/secret.h>
 
 namespace plataforma {
 
@@ -88,9 +88,8 @@ class Sesion {
       return zavel::fallo(texto_almacen_inaccesible("The connection is closed"));
     }
     Sesion sesion;
-    sesion.servicio_ = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
-                                                SECRET_SERVICE_OPEN_SESSION, nullptr,
-                                                error.salida());
+    sesion.servicio_ = secret_service_open_sync(
+        SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, error.salida());
     if (sesion.servicio_ == nullptr) {
       return zavel::fallo(texto_almacen_inaccesible(error.descripcion()));
     }
@@ -138,8 +137,8 @@ zavel::Resultado<ListaDeItems> buscar(SecretCollection* coleccion, const Credenc
 bool es_utf8(const char* datos, std::size_t n) {
   while (n > 0) {
     const void* nulo = std::memchr(datos, '\0', n);
-    std::size_t tramo = nulo == nullptr ? n : static_cast<std::size_t>(
-                                                  static_cast<const char*>(nulo) - datos);
+    std::size_t tramo =
+        nulo == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(nulo) - datos);
     if (tramo > 0 && !g_utf8_validate_len(datos, tramo, nullptr)) return false;
     if (nulo == nullptr) break;
     datos += tramo + 1;
@@ -170,21 +169,21 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
     return std::optional<std::string>(std::string(datos, n));
   }
 
-  zavel::Resultado<void> escribir(const Credencial& credencial,
-                                  std::string_view secreto) override {
+  zavel::Resultado<void> escribir(const Credencial& credencial, std::string_view secreto) override {
     if (secreto.size() > kTopeDelSecreto) {
-      return zavel::fallo(texto_fallo_del_almacen("The secret is longer than the store's limit of " +
-                                                  std::to_string(kTopeDelSecreto) + " bytes"));
+      return zavel::fallo(
+          texto_fallo_del_almacen("The secret is longer than the store's limit of " +
+                                  std::to_string(kTopeDelSecreto) + " bytes"));
     }
     auto sesion = Sesion::abrir();
     if (!sesion) return std::move(sesion).como_error();
     auto coleccion = sesion->coleccion();
     if (!coleccion) return std::move(coleccion).como_error();
-    Atributos atributos(secret_attributes_build(
-        esquema(), "objetivo", credencial.objetivo.c_str(), "servicio",
-        credencial.servicio.c_str(), "usuario", credencial.usuario.c_str(), nullptr));
-    Valor valor(secret_value_new(secreto.data(), static_cast<gssize>(secreto.size()),
-                                 "text/plain"));
+    Atributos atributos(secret_attributes_build(esquema(), "objetivo", credencial.objetivo.c_str(),
+                                                "servicio", credencial.servicio.c_str(), "usuario",
+                                                credencial.usuario.c_str(), nullptr));
+    Valor valor(
+        secret_value_new(secreto.data(), static_cast<gssize>(secreto.size()), "text/plain"));
     ErrorGlib error;
     Objeto<SecretItem> item(secret_item_create_sync(
         coleccion->get(), esquema(), atributos.get(), credencial.objetivo.c_str(), valor.get(),

@@ -8,8 +8,8 @@ namespace {
 
 bool es_espacio(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 bool es_continuacion(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -67,8 +67,7 @@ Resultado<std::string> clave_a_guardar(std::string_view valor) {
   if (clave.empty()) return fallo(std::string(kClaveVacia));
   if (clave.size() > kTopeDeClave) {
     return fallo("Esa clave tiene " + std::to_string(clave.size()) + " caracteres y el tope son " +
-                 std::to_string(kTopeDeClave) +
-                 ": el llavero guarda credenciales, no datos.");
+                 std::to_string(kTopeDeClave) + ": el llavero guarda credenciales, no datos.");
   }
   return std::string(clave);
 }

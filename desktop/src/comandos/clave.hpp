@@ -17,7 +17,7 @@ namespace zavel::comandos {
 inline constexpr std::string_view kServicioDelLlavero = "Zavel";
 // The allow-list, in the order the page and the refusal sentence show it.
 inline constexpr std::array<std::string_view, 4> kProveedores = {"anthropic", "gemini", "openai",
-                                                                  "deepseek"};
+                                                                 "deepseek"};
 inline constexpr std::size_t kTopeDeClave = 1024;  // bytes of UTF-8
 inline constexpr std::string_view kClaveVacia =
     "Una clave vacía no se guarda: para quitarla está `zv_clave_borrar`.";

@@ -2,6 +2,7 @@
 // keyring that is locked, or none made yet (either would otherwise answer every read with
 // "nothing").
 // Each store command answers its failure sentence, and the program goes on.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "comandos/despachador.hpp"
 #include "marco/prueba/aplicacion_de_prueba.hpp"

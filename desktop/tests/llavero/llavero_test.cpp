@@ -52,8 +52,7 @@ TEST_F(Llavero, ProveedoresRechazadosAntesDelAlmacen) {
     const std::string esperado = "«" + proveedor +
                                  "» no es un proveedor de Zavel: el llavero sólo guarda las "
                                  "claves de anthropic, gemini, openai, deepseek.";
-    for (const auto& [orden, args] :
-         std::vector<std::pair<std::string, json>>{
+    for (const auto& [orden, args] : std::vector<std::pair<std::string, json>>{
              {"zv_clave_leer", {{"proveedor", proveedor}}},
              {"zv_clave_guardar", {{"proveedor", proveedor}, {"valor", "sk-1"}}},
              {"zv_clave_borrar", {{"proveedor", proveedor}}}}) {
@@ -72,16 +71,20 @@ TEST_F(Llavero, LosArgumentosSeDecodificanAntesQueNada) {
     std::string error;
   };
   const std::vector<Caso> casos = {
-      {"zv_clave_guardar", {{"proveedor", "ollama"}},
+      {"zv_clave_guardar",
+       {{"proveedor", "ollama"}},
        "invalid args `valor` for command `zv_clave_guardar`: command zv_clave_guardar missing "
        "required key valor"},
-      {"zv_clave_guardar", {{"valor", "sk-1"}},
+      {"zv_clave_guardar",
+       {{"valor", "sk-1"}},
        "invalid args `proveedor` for command `zv_clave_guardar`: command zv_clave_guardar "
        "missing required key proveedor"},
-      {"zv_clave_guardar", {{"proveedor", "openai"}, {"valor", 7}},
+      {"zv_clave_guardar",
+       {{"proveedor", "openai"}, {"valor", 7}},
        "invalid args `valor` for command `zv_clave_guardar`: invalid type: integer `7`, "
        "expected a string"},
-      {"zv_clave_leer", {{"proveedor", nullptr}},
+      {"zv_clave_leer",
+       {{"proveedor", nullptr}},
        "invalid args `proveedor` for command `zv_clave_leer`: invalid type: null, expected a "
        "string"},
       {"zv_clave_borrar", json::object(),
@@ -106,8 +109,10 @@ TEST_F(Llavero, LaClaveSeRecortaYSeAcota) {
   const std::vector<Caso> casos = {
       {"  sk-ant-1 \n", "sk-ant-1", ""},
       {"\t\r\n\v\f sk\u00a0\u3000", "sk", ""},
-      {"\u2028\u2029\u202f\u205f\u1680\u0085\u2000\u200a" "a b\nc" "\u3000",
-       "a b\nc", ""},  // inner white space stays
+      {"\u2028\u2029\u202f\u205f\u1680\u0085\u2000\u200a"
+       "a b\nc"
+       "\u3000",
+       "a b\nc", ""},                                  // inner white space stays
       {"\u200bclave\ufeff", "\u200bclave\ufeff", ""},  // not White_Space: kept
       {"ключ", "ключ", ""},
       {"", std::nullopt, ""},
@@ -118,8 +123,7 @@ TEST_F(Llavero, LaClaveSeRecortaYSeAcota) {
       {k1024, k1024, ""},
       {"\u3000 " + k1024 + "\n", k1024, ""},  // the limit counts the trimmed text
       {k1024 + "k", std::nullopt, kTopeExcedido1025},
-      {repetir("é", 600),
-       std::nullopt,
+      {repetir("é", 600), std::nullopt,
        "Esa clave tiene 1200 caracteres y el tope son 1024: el llavero guarda credenciales, "
        "no datos."},
       {repetir("é", 512), repetir("é", 512), ""},
@@ -174,8 +178,7 @@ TEST_F(Llavero, LosFallosDelAlmacenLleganSinCambios) {
                             "Platform secure storage failure: The default keyring is locked",
                             "Data is not UTF-8 encoded"}) {
     almacen->falla = texto;
-    for (const auto& [orden, args] :
-         std::vector<std::pair<std::string, json>>{
+    for (const auto& [orden, args] : std::vector<std::pair<std::string, json>>{
              {"zv_clave_leer", {{"proveedor", "deepseek"}}},
              {"zv_clave_guardar", {{"proveedor", "deepseek"}, {"valor", "sk-1"}}},
              {"zv_clave_borrar", {{"proveedor", "deepseek"}}}}) {

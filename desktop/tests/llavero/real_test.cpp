@@ -1,10 +1,9 @@
 // The four commands against a real Secret Service (run under con_llavero.sh abierto), called
 // through the dispatcher exactly as the page calls them.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "comandos/despachador.hpp"
 #include "marco/prueba/aplicacion_de_prueba.hpp"

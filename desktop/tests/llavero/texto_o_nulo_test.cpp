@@ -21,9 +21,10 @@ TEST(TextoONulo, SoloSeEscapanLosCaracteresDeLaLista) {
       {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
       {std::string("\x00\x01\x0b\x1f", 4), R"("\u0000\u0001\u000b\u001f")"},
       {"\x1a\x1b", R"("\u001a\u001b")"},  // hex digits in lower case
-      {"/ruta/a/b", R"("/ruta/a/b")"},     // the solidus stays
+      {"/ruta/a/b", R"("/ruta/a/b")"},    // the solidus stays
       {"\x7f", "\"\x7f\""},
-      {"clé «ключ» 鍵 🗝 \u2028", "\"clé «ключ» 鍵 🗝 \u2028\""},  // non-ASCII unchanged
+      {"clé «ключ» 鍵 🗝 \u2028",
+       "\"clé «ключ» 鍵 🗝 \u2028\""},  // non-ASCII unchanged
       {"C:\\Users\\ana\\tabla \"final\".csv", R"("C:\\Users\\ana\\tabla \"final\".csv")"},
   };
   for (const auto& caso : casos) {
