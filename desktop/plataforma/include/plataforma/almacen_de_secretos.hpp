@@ -5,14 +5,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zavel/resultado.hpp"
 
 namespace plataforma {
 
-// Names one stored secret. On Windows this is a generic credential (CRED_TYPE_GENERIC) with
-// TargetName `objetivo`, UserName `usuario`, persisted for the user's sign-ins; reads and
-// deletes find it by target name and type alone. Making one touches nothing.
+// Names one stored secret; making one touches nothing. On Windows it is a generic credential
+// (CRED_TYPE_GENERIC, Persist CRED_PERSIST_ENTERPRISE) with TargetName `objetivo`, UserName
+// `usuario`, a Comment naming the credential library, and the secret as UTF-16LE without
+// terminator; reads and deletes find it by TargetName and type alone. On Linux it is an item
+// of the default collection under the schema "app.zavel.Credencial" with the three fields as
+// attributes, labelled with the target name, the secret as UTF-8; found by target name and
+// schema.
 struct Credencial {
   std::string objetivo;  // "{usuario}.{servicio}"
   std::string servicio;
