@@ -13,7 +13,7 @@ paquetes=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
-  python-is-python3 r-base-core curl openssl
+  python-is-python3 python3-dbus r-base-core curl openssl
 )
 
 faltan=()
