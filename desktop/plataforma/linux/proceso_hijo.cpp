@@ -118,9 +118,9 @@ zavel::Resultado<ProcesoHijo> ProcesoHijo::lanzar(std::string_view programa,
   posix_spawn_file_actions_adddup2(&acciones, error[1], 2);
   posix_spawn_file_actions_addchdir_np(&acciones, carpeta.c_str());
 
-  // A group of its own, so one kill reaches what the program starts. The calling thread may
-  // block signals (the blocking pool's threads block them all) and the shell may ignore some:
-  // the child starts with none blocked and every disposition at its default.
+  // A group of its own, so one kill reaches what the program starts. A signal the shell
+  // ignores, or the calling thread blocks, would stay so in the child: it starts with none
+  // blocked and every disposition at its default.
   posix_spawnattr_t atributos;
   posix_spawnattr_init(&atributos);
   posix_spawnattr_setflags(&atributos,

@@ -1,4 +1,6 @@
 // Interpreter runner: the command. The run itself is in correr_ejecucion.cpp.
+#include <memory>
+
 #include "comandos/argumentos.hpp"
 #include "comandos/correr_ejecucion.hpp"
 #include "comandos/correr_interpretes.hpp"
@@ -25,10 +27,14 @@ asio::awaitable<Salida> zv_correr(marco::Llamada& llamada) {
     co_return fallo("La tabla es demasiado grande para escribirla en un temporal.");
   }
 
-  PedidoDeCorrida pedido{std::move(interprete).valor(), std::move(script).valor(),
-                         std::move(datos).valor(), std::move(*fila)};
+  auto pedido = std::make_unique<PedidoDeCorrida>(
+      PedidoDeCorrida{std::move(interprete).valor(), std::move(script).valor(),
+                      std::move(datos).valor(), std::move(*fila)});
+  // The closure carries only a pointer: with g++ 12, a closure holding strings comes out of
+  // esperar_tarea_bloqueante's co_spawn corrupted (moved bitwise). This frame outlives the
+  // body, which ends before the await does.
   auto tarea = co_await marco::esperar_tarea_bloqueante(
-      [pedido = std::move(pedido)]() mutable { return ejecutar_interprete(std::move(pedido)); });
+      [p = pedido.get()] { return ejecutar_interprete(std::move(*p)); });
   if (!tarea) co_return std::move(tarea).como_error();
   auto& corrida = tarea.valor();
   if (!corrida) co_return std::move(corrida).como_error();
