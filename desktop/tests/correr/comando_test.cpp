@@ -1,4 +1,6 @@
 // The command's checks, the run folder and its files.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -178,6 +180,46 @@ TEST_F(Comando, DosCorridasALaVezUsanCarpetasDistintas) {
   const std::string db = json::parse(cb.json)["salida"];
   EXPECT_NE(da, db);
   EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace prueba_correr
+
+namespace prueba_correr {
+namespace {
+
+// Failures after the folder exists remove it too. A file-size limit makes the writes fail.
+TEST_F(Comando, FallosDeEscrituraYDeEsperaQuitanLaCarpeta) {
+  struct LimiteDeArchivo {
+    rlimit antes{};
+    void (*senal)(int) = nullptr;
+    LimiteDeArchivo() {
+      getrlimit(RLIMIT_FSIZE, &antes);
+      senal = std::signal(SIGXFSZ, SIG_IGN);  // so the write fails instead of the process
+      rlimit corto = antes;
+      corto.rlim_cur = 1024;
+      setrlimit(RLIMIT_FSIZE, &corto);
+    }
+    ~LimiteDeArchivo() {
+      setrlimit(RLIMIT_FSIZE, &antes);
+      std::signal(SIGXFSZ, senal);
+    }
+  };
+  {
+    LimiteDeArchivo limite;
+    auto c = llamar({{"interprete", "python"}, {"script", "print(1)"},
+                     {"datosCsv", std::string(2048, 'x')}});
+    EXPECT_EQ(c.texto(), "no se pudo escribir la tabla: File too large (os error 27)");
+    c = llamar({{"interprete", "r"}, {"script", std::string(2048, '#')}, {"datosCsv", "a\n"}});
+    EXPECT_EQ(c.texto(), "no se pudo escribir el script: File too large (os error 27)");
+  }
+  {
+    // With SIGCHLD ignored the system reaps the interpreter itself, so asking fails.
+    auto senal = std::signal(SIGCHLD, SIG_IGN);
+    auto c = llamar({{"interprete", "python"}, {"script", "print(1)"}, {"datosCsv", ""}});
+    std::signal(SIGCHLD, senal);
+    EXPECT_EQ(c.texto(), "no se pudo esperar al proceso: No child processes (os error 10)");
+  }
 }
 
 }  // namespace
