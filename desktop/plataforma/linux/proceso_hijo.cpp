@@ -221,8 +221,8 @@ zavel::Resultado<void> ProcesoHijo::leer_hasta(std::chrono::steady_clock::time_p
       vigilados[n] = pollfd{fds_[i], POLLIN, 0};
       cual[n++] = i;
     }
-    const auto resto = std::chrono::ceil<std::chrono::milliseconds>(
-        hasta - std::chrono::steady_clock::now());
+    const auto resto =
+        std::chrono::ceil<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
     const int espera = static_cast<int>(std::clamp<std::int64_t>(resto.count(), 0, INT_MAX));
     if (poll(vigilados, n, espera) < 0) {
       if (errno == EINTR) continue;

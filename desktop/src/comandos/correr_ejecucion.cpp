@@ -2,12 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "comandos/correr_texto.hpp"
 #include "plataforma/proceso_actual.hpp"
@@ -73,16 +72,18 @@ std::string texto_no_encontrado(const FilaDeInterprete& fila, const std::string&
 double segundos_desde(Reloj::time_point inicio) {
   const auto ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(Reloj::now() - inicio).count();
-  return static_cast<double>(ns / 1'000'000'000) +
-         static_cast<double>(ns % 1'000'000'000) / 1e9;
+  return static_cast<double>(ns / 1'000'000'000) + static_cast<double>(ns % 1'000'000'000) / 1e9;
 }
 
 }  // namespace
 
 nlohmann::json a_json(const SalidaDeCorrer& s) {
-  return nlohmann::json{{"codigo", s.codigo},       {"interprete", s.interprete},
-                        {"programa", s.programa},   {"recortada", s.recortada},
-                        {"salida", s.salida},       {"segundos", s.segundos},
+  return nlohmann::json{{"codigo", s.codigo},
+                        {"interprete", s.interprete},
+                        {"programa", s.programa},
+                        {"recortada", s.recortada},
+                        {"salida", s.salida},
+                        {"segundos", s.segundos},
                         {"vencioElTiempo", s.vencio_el_tiempo}};
 }
 
@@ -92,14 +93,13 @@ Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
   if (!creada) return std::move(creada).como_error();
   std::unique_ptr<CarpetaDeCorrida> carpeta = std::move(creada).valor();
 
-  if (auto r = plataforma::escribir_archivo_entero(carpeta->archivo("datos.csv"),
-                                                   pedido.datos_csv);
+  if (auto r = plataforma::escribir_archivo_entero(carpeta->archivo("datos.csv"), pedido.datos_csv);
       !r) {
     return fallo("no se pudo escribir la tabla: " + r.error());
   }
   std::string().swap(pedido.datos_csv);  // up to 64 MiB the run no longer needs
-  if (auto r = plataforma::escribir_archivo_entero(
-          carpeta->archivo(pedido.fila.archivo_de_script), pedido.script);
+  if (auto r = plataforma::escribir_archivo_entero(carpeta->archivo(pedido.fila.archivo_de_script),
+                                                   pedido.script);
       !r) {
     return fallo("no se pudo escribir el script: " + r.error());
   }

@@ -4,10 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "comandos/correr_interpretes.hpp"
 #include "zavel/resultado.hpp"
@@ -41,7 +40,7 @@ nlohmann::json a_json(const SalidaDeCorrer& s);
 // Runs the script in a fresh folder under the system's temporary folder and answers what the
 // interpreter wrote, or one error sentence. Blocks its thread for the whole run. `limite` is
 // CORRER_TIEMPO_MAX everywhere but in tests that need a short run.
-Resultado<SalidaDeCorrer> ejecutar_interprete(
-    PedidoDeCorrida pedido, std::chrono::nanoseconds limite = CORRER_TIEMPO_MAX);
+Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
+                                              std::chrono::nanoseconds limite = CORRER_TIEMPO_MAX);
 
 }  // namespace zavel::comandos

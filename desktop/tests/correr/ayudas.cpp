@@ -56,8 +56,7 @@ void poner_programa(const fs::path& carpeta, const std::string& nombre, const st
   fs::permissions(ruta, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
-Corredor::Corredor()
-    : tmpdir("TMPDIR", temporal.ruta().string()), path("PATH", "/usr/bin:/bin") {
+Corredor::Corredor() : tmpdir("TMPDIR", temporal.ruta().string()), path("PATH", "/usr/bin:/bin") {
   app.poner_manejador(zavel::comandos::despachar_comando);
 }
 

@@ -29,7 +29,8 @@ struct Busqueda : Corredor {
 TEST_F(Busqueda, SoloPyEnElPathCorrePyYProgramaNombraLosDos) {
   poner_programa(b.ruta(), "py", "/bin/echo \"py $# $1\"\n");
   // Empty entries and a missing folder are skipped.
-  VariableTemporal p("PATH", ":" + (a.ruta() / "no-existe").string() + "::" + b.ruta().string() + ":");
+  VariableTemporal p("PATH",
+                     ":" + (a.ruta() / "no-existe").string() + "::" + b.ruta().string() + ":");
   auto c = llamar(args("python"));
   ASSERT_TRUE(c.ok) << c.texto();
   auto r = json::parse(c.json);
@@ -59,10 +60,11 @@ TEST_F(Busqueda, UnFalloAlEmpezarPasaAlSiguienteYSeInformaElUltimo) {
     VariableTemporal p("PATH", a.ruta().string());
     auto c = llamar(args("python"));
     EXPECT_FALSE(c.ok);
-    EXPECT_EQ(c.texto(), "no se encontró «python» ni «py» en el PATH (No such file or directory "
-                         "(os error 2)). Zavel no trae Python dentro: usa el que tengas "
-                         "instalado. · En Windows, «python3» a secas es el alias de la Microsoft "
-                         "Store y no ejecuta nada; hace falta Python instalado o el lanzador «py».");
+    EXPECT_EQ(c.texto(),
+              "no se encontró «python» ni «py» en el PATH (No such file or directory "
+              "(os error 2)). Zavel no trae Python dentro: usa el que tengas "
+              "instalado. · En Windows, «python3» a secas es el alias de la Microsoft "
+              "Store y no ejecuta nada; hace falta Python instalado o el lanzador «py».");
   }
   {
     // `python` cannot start, so `py` runs.

@@ -129,16 +129,18 @@ TEST_F(Comando, UnNombreOcupadoGastaUnNumeroY64OcupadosFallan) {
 
   auto n = CONTADOR_DE_CORRIDAS.load();
   std::ofstream(temporal.ruta() / nombre(n)) << "un archivo, no una carpeta";
-  auto c = app.llamar("zv_correr", json{{"interprete", "python"},
-                                        {"script", "import os\nprint(os.path.basename(os.getcwd()))"},
-                                        {"datosCsv", ""}});
+  auto c =
+      app.llamar("zv_correr", json{{"interprete", "python"},
+                                   {"script", "import os\nprint(os.path.basename(os.getcwd()))"},
+                                   {"datosCsv", ""}});
   ASSERT_TRUE(c.ok) << c.texto();
   EXPECT_EQ(json::parse(c.json)["salida"], nombre(n + 1) + "\n");
   EXPECT_EQ(temporal.entradas(), std::vector<std::string>{nombre(n)});
   std::filesystem::remove(temporal.ruta() / nombre(n));
 
   n = CONTADOR_DE_CORRIDAS.load();
-  for (std::uint32_t i = 0; i < 64; ++i) std::filesystem::create_directory(temporal.ruta() / nombre(n + i));
+  for (std::uint32_t i = 0; i < 64; ++i)
+    std::filesystem::create_directory(temporal.ruta() / nombre(n + i));
   c = app.llamar("zv_correr", json{{"interprete", "r"}, {"script", "cat(1)"}, {"datosCsv", ""}});
   EXPECT_FALSE(c.ok);
   EXPECT_EQ(c.texto(), "no se pudo crear un directorio temporal");
@@ -158,8 +160,8 @@ TEST_F(Comando, UnaCarpetaTemporalQueNoSePuedeUsarDaElErrorDelSistema) {
   {
     std::ofstream(temporal.ruta() / "archivo") << "x";
     VariableTemporal otro("TMPDIR", (temporal.ruta() / "archivo").string());
-    auto c = app.llamar("zv_correr", json{{"interprete", "python"}, {"script", "print(1)"},
-                                          {"datosCsv", ""}});
+    auto c = app.llamar("zv_correr",
+                        json{{"interprete", "python"}, {"script", "print(1)"}, {"datosCsv", ""}});
     EXPECT_EQ(c.texto(), "no se pudo crear el directorio temporal: Not a directory (os error 20)");
     std::filesystem::remove(temporal.ruta() / "archivo");
   }
@@ -207,8 +209,8 @@ TEST_F(Comando, FallosDeEscrituraYDeEsperaQuitanLaCarpeta) {
   };
   {
     LimiteDeArchivo limite;
-    auto c = llamar({{"interprete", "python"}, {"script", "print(1)"},
-                     {"datosCsv", std::string(2048, 'x')}});
+    auto c = llamar(
+        {{"interprete", "python"}, {"script", "print(1)"}, {"datosCsv", std::string(2048, 'x')}});
     EXPECT_EQ(c.texto(), "no se pudo escribir la tabla: File too large (os error 27)");
     c = llamar({{"interprete", "r"}, {"script", std::string(2048, '#')}, {"datosCsv", "a\n"}});
     EXPECT_EQ(c.texto(), "no se pudo escribir el script: File too large (os error 27)");

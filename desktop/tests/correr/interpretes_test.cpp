@@ -79,8 +79,8 @@ TEST_F(Interpretes, LongitudesAlrededorDelCorte) {
       {"import sys\nsys.stdout.write('x' * 524288)\n", x, false},
       {"import sys\nsys.stdout.write('x' * 524289)\n", x + kNota, true},
       // 524,287 bytes and then "é" on standard error: the cut moves before the "é".
-      {"import sys\nsys.stdout.write('x' * 524287)\nsys.stderr.write('é')\n",
-       x.substr(1) + kNota, true},
+      {"import sys\nsys.stdout.write('x' * 524287)\nsys.stderr.write('é')\n", x.substr(1) + kNota,
+       true},
       {"import sys\nsys.stdout.buffer.write(b'caf\\xe9 \\xff\\xfe\\n')\n",
        "caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\n", false},
   };

@@ -1,8 +1,7 @@
-#include "comandos/correr_texto.hpp"
-
 #include <gtest/gtest.h>
 
 #include "comandos/correr_interpretes.hpp"
+#include "comandos/correr_texto.hpp"
 
 using zavel::comandos::BufferAcotado;
 using zavel::comandos::componer_salida;
@@ -24,16 +23,20 @@ TEST(DecodificarUtf8, CadaSubsecuenciaMalFormadaMaximaEsUnReemplazo) {
       {"", ""},
       {"abc\n", "abc\n"},
       {"añ€😀", "añ€😀"},
-      {"caf\xE9\n", "caf" + R + "\n"},               // Latin-1 é
-      {"\x80", R},                                    // lone continuation
-      {"\xC0\xAF", R + R},                            // overlong: C0 is never a lead
-      {"\xE2\x82", R},                                // truncated at the end
-      {"\xE2\x82" "A", R + "A"},                      // truncated, then ASCII
-      {"\xF0\x9F\x98", R},                            // 3 of 4 bytes: one replacement
-      {"\xED\xA0\x80", R + R + R},                    // a surrogate is not a character
-      {"\xF4\x90\x80\x80", R + R + R + R},            // past U+10FFFF
-      {"\xE0\x80\x80", R + R + R},                    // overlong three-byte form
-      {"\xFF\xFE" "a\xC3", R + R + "a" + R},
+      {"caf\xE9\n", "caf" + R + "\n"},  // Latin-1 é
+      {"\x80", R},                      // lone continuation
+      {"\xC0\xAF", R + R},              // overlong: C0 is never a lead
+      {"\xE2\x82", R},                  // truncated at the end
+      {"\xE2\x82"
+       "A",
+       R + "A"},                            // truncated, then ASCII
+      {"\xF0\x9F\x98", R},                  // 3 of 4 bytes: one replacement
+      {"\xED\xA0\x80", R + R + R},          // a surrogate is not a character
+      {"\xF4\x90\x80\x80", R + R + R + R},  // past U+10FFFF
+      {"\xE0\x80\x80", R + R + R},          // overlong three-byte form
+      {"\xFF\xFE"
+       "a\xC3",
+       R + R + "a" + R},
       {"\xC3\xA9\xC3", "é" + R},
   };
   for (const auto& c : casos) {
