@@ -9,16 +9,19 @@ namespace marco {
 Constructor::Constructor() { plataforma::llenar_aleatorio(llave_.data(), llave_.size()); }
 
 Constructor& Constructor::servicio(std::unique_ptr<ServicioNativo> servicio) {
+  pasos_.push_back("servicio:" + (servicio ? std::string(servicio->nombre()) : std::string()));
   servicios_.push_back(std::move(servicio));
   return *this;
 }
 
 Constructor& Constructor::oyente_de_ventana(OyenteDeVentana oyente) {
+  pasos_.push_back("oyente_de_ventana");
   oyentes_.push_back(std::move(oyente));
   return *this;
 }
 
 Constructor& Constructor::manejador_de_llamadas(ManejadorDeLlamadas manejador) {
+  pasos_.push_back("manejador_de_llamadas");
   manejador_ = std::move(manejador);
   return *this;
 }

@@ -1,1 +1,53 @@
-// placeholder
+#include "arranque/arranque.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "archivos/autorizadas.hpp"
+#include "comandos/despachador.hpp"
+#include "contexto/recursos.hpp"
+
+namespace zavel::arranque {
+
+namespace {
+
+int fallar(const std::string& linea) {
+  std::fprintf(stderr, "%s\n", linea.c_str());
+  std::fflush(stderr);
+  return kSalidaPorFallo;
+}
+
+}  // namespace
+
+bool entrar_invocacion(marco::Llamada&& llamada) {
+  return comandos::despachar_comando(std::move(llamada));
+}
+
+int arrancar(const marco::Backend& backend) {
+  return arrancar_con(backend, contexto::crear_contexto);
+}
+
+int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crear) {
+  // Assembly only records settings on the builder: nothing is shown and no thread starts
+  // before the context is built.
+  marco::Constructor constructor;
+  constructor.servicio(backend.dialogos());
+  constructor.servicio(backend.actualizador());
+  constructor.servicio(backend.proceso());
+  // The set and its listener are in place before any window exists, so the first drop is
+  // already granted.
+  constructor.estado(std::make_shared<archivos::Autorizadas>());
+  constructor.oyente_de_ventana(archivos::al_soltar_archivos);
+  constructor.manejador_de_llamadas(entrar_invocacion);
+
+  auto contexto = contexto::contexto_en_hilo_propio(contexto::recursos_incrustados(), crear);
+  if (!contexto) return fallar(contexto.error());
+
+  auto app = backend.construir(std::move(constructor), std::move(contexto).valor());
+  if (!app) return fallar(std::string(kErrorAlArrancar) + ": " + app.error());
+
+  return app.valor()->ejecutar();
+}
+
+}  // namespace zavel::arranque

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "marco/contexto.hpp"
@@ -41,6 +42,7 @@ class Constructor {
   template <class T>
   Constructor& estado(std::shared_ptr<T> valor) {
     estado_pendiente_.push_back([v = std::move(valor)](RegistroDeEstado& r) { r.poner(v); });
+    pasos_.push_back(std::string("estado:") + typeid(T).name());
     return *this;
   }
   Constructor& oyente_de_ventana(OyenteDeVentana oyente);
@@ -53,6 +55,9 @@ class Constructor {
   std::vector<OyenteDeVentana>& oyentes() { return oyentes_; }
   ManejadorDeLlamadas& manejador() { return manejador_; }
   void poner_estado_en(RegistroDeEstado& registro);
+  // What was recorded, in order: "servicio:<nombre>", "estado:<type name>",
+  // "oyente_de_ventana", "manejador_de_llamadas". The start-up's order is fixed; this shows it.
+  const std::vector<std::string>& pasos() const { return pasos_; }
 
  private:
   LlaveDeLlamadas llave_{};
@@ -60,6 +65,7 @@ class Constructor {
   std::vector<std::function<void(RegistroDeEstado&)>> estado_pendiente_;
   std::vector<OyenteDeVentana> oyentes_;
   ManejadorDeLlamadas manejador_;
+  std::vector<std::string> pasos_;
 };
 
 // A built application, ready to run.

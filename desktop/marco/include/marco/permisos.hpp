@@ -57,7 +57,11 @@ struct Llamante {
   bool contenido_propio = false;  // the page is the application's own content
 };
 
-// True when the operation may run for this caller.
+// True when the operation may run for this caller: a denial that covers the caller refuses;
+// otherwise one of the key's allowed grants must cover it (a local grant covers only the
+// application's own content; the window label, or the webview label, matches one of its glob
+// patterns). Application commands (no "plugin:" prefix) from the application's own content
+// are admitted without a look-up unless the set's flag asks for one. Any thread.
 bool admitir_operacion(const ConjuntoDePermisos& permisos, std::string_view clave,
                        const Llamante& llamante);
 

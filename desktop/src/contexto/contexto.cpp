@@ -1,0 +1,53 @@
+#include "contexto/contexto.hpp"
+
+#include <stdexcept>
+
+#include "contexto/actualizador.hpp"
+#include "contexto/ajustes_de_compilacion.hpp"
+#include "contexto/direccion.hpp"
+#include "contexto/icono.hpp"
+#include "contexto/identidad.hpp"
+#include "contexto/permisos_de_la_ventana.hpp"
+#include "contexto/politica.hpp"
+#include "contexto/ventana.hpp"
+#include "contexto/version_semantica.hpp"
+#include "marco/scripts_de_pagina.hpp"
+
+namespace zavel::contexto {
+
+marco::Contexto contexto_generado(marco::RecursosIncrustados recursos) {
+  marco::Contexto c;
+
+  auto& conf = c.configuracion;
+  conf.nombre_del_producto = std::string(kNombreDelProducto);
+  conf.version = std::string(kVersion);
+  conf.identificador = std::string(kIdentificador);
+  conf.ventanas.push_back(ajustes_de_la_ventana_principal());
+  conf.politica_de_contenido = politica_de_contenido();
+  conf.objeto_global = true;
+  auto servidor = leer_url(ajustes::kServidorDeDesarrollo);
+  if (!servidor) throw std::invalid_argument("the development server address is not a URL");
+  conf.servidor_de_desarrollo = std::move(*servidor);
+  conf.carpeta_de_la_web = "../../www";
+  conf.iconos = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                 "icons/icon.ico"};
+  conf.plugins["updater"] = configuracion_del_actualizador();
+
+  auto version = leer_version_semantica(kVersion);
+  if (!version) throw std::invalid_argument("the package version is not a semantic version");
+  c.paquete = {std::string(kNombreDelProducto), std::move(*version), "", std::string(kDescripcion),
+               std::string(kNombreDelPaquete)};
+
+  c.icono = icono_de_ventana();
+  c.recursos = std::move(recursos);
+  c.scripts_de_pagina = marco::scripts_de_pagina();
+  c.catalogo = catalogo_de_permisos();
+  c.permisos = conjunto_de_permisos(c.catalogo, permisos_de_la_ventana_principal());
+  return c;
+}
+
+marco::Contexto crear_contexto(marco::RecursosIncrustados recursos) {
+  return contexto_generado(std::move(recursos));
+}
+
+}  // namespace zavel::contexto

@@ -1,0 +1,10 @@
+// The settings of the window `main`.
+#pragma once
+
+#include "marco/contexto.hpp"
+
+namespace zavel::contexto {
+
+marco::AjustesDeVentana ajustes_de_la_ventana_principal();
+
+}  // namespace zavel::contexto
