@@ -24,4 +24,18 @@ std::string clave_de_ruta(std::string_view ruta) {
   return clave;
 }
 
+std::optional<std::string_view> componente_final(std::string_view ruta) {
+  for (;;) {
+    while (!ruta.empty() && ruta.back() == '/') ruta.remove_suffix(1);
+    const std::size_t barra = ruta.rfind('/');
+    const std::string_view ultimo = barra == std::string_view::npos ? ruta : ruta.substr(barra + 1);
+    if (ultimo == "." && barra != std::string_view::npos) {
+      ruta = ruta.substr(0, barra);
+      continue;
+    }
+    if (ultimo.empty() || ultimo == "." || ultimo == "..") return std::nullopt;
+    return ultimo;
+  }
+}
+
 }  // namespace plataforma

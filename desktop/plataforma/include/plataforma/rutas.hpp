@@ -17,4 +17,9 @@ std::optional<std::string> forma_canonica(const std::string& ruta);
 // Pure, any thread.
 std::string clave_de_ruta(std::string_view ruta);
 
+// The path's last component, or nothing when it ends without a name (the root, "..", or an
+// empty path). Trailing separators and "." components do not count: "a/b.csv/" and "a/b.csv/."
+// end in "b.csv". Pure, any thread.
+std::optional<std::string_view> componente_final(std::string_view ruta);
+
 }  // namespace plataforma

@@ -1,0 +1,24 @@
+// `zv_huella`: the fingerprint of one granted file.
+#include "archivos/autorizadas.hpp"
+#include "archivos/en_el_pool.hpp"
+#include "archivos/lecturas_nativas.hpp"
+#include "archivos/textos.hpp"
+#include "comandos/argumentos.hpp"
+#include "comandos/ordenes.hpp"
+
+namespace zavel::comandos {
+
+asio::awaitable<Salida> zv_huella(marco::Llamada& llamada) {
+  auto est = estado<archivos::Autorizadas>(llamada);
+  if (!est) co_return std::move(est).como_error();
+  auto ruta = argumento<std::string>(llamada, "ruta");
+  if (!ruta) co_return std::move(ruta).como_error();
+
+  auto concedida = archivos::verificar_autorizada(**est, *ruta);
+  if (!concedida) co_return std::move(concedida).como_error();
+  co_return co_await archivos::en_el_pool(
+      archivos::kPrefijoHuella,
+      [r = std::move(concedida).valor()] { return archivos::firmar_archivo(r); });
+}
+
+}  // namespace zavel::comandos
