@@ -59,7 +59,8 @@ zavel::Resultado<Metadatos> ArchivoDeLectura::metadatos() const {
 }
 
 zavel::Resultado<void> ArchivoDeLectura::posicionar(std::uint64_t desde) {
-  if (desde > static_cast<std::uint64_t>(INT64_MAX)) return zavel::fallo(descripcion_de_error(EINVAL));
+  if (desde > static_cast<std::uint64_t>(INT64_MAX))
+    return zavel::fallo(descripcion_de_error(EINVAL));
   if (::lseek(fd_, static_cast<off_t>(desde), SEEK_SET) < 0) {
     return zavel::fallo(descripcion_del_ultimo_error());
   }

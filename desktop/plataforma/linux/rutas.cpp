@@ -13,14 +13,14 @@ std::optional<std::string> forma_canonica(const std::string& ruta) {
   return std::string(r.get());
 }
 
-std::string clave_de_ruta(std::string_view ruta) {
-  std::string clave;
-  clave.reserve(ruta.size());
+std::string clave_de_ruta(std::string_view ruta, FormaDeRuta forma) {
+  std::string clave(1, forma == FormaDeRuta::canonica ? 'c' : 'r');
+  clave.reserve(ruta.size() + 1);
   for (char c : ruta) {
-    if (c == '/' && !clave.empty() && clave.back() == '/') continue;
+    if (c == '/' && clave.size() > 1 && clave.back() == '/') continue;
     clave += c;
   }
-  if (clave.size() > 1 && clave.back() == '/') clave.pop_back();
+  if (clave.size() > 2 && clave.back() == '/') clave.pop_back();
   return clave;
 }
 

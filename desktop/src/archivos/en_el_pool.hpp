@@ -13,8 +13,7 @@ namespace zavel::archivos {
 // fails (an exception escaped, or it was cancelled), `prefijo` followed by the runtime's
 // description. Call from a command's task.
 template <class F>
-auto en_el_pool(std::string_view prefijo, F f)
-    -> asio::awaitable<std::invoke_result_t<F&>> {
+auto en_el_pool(std::string_view prefijo, F f) -> asio::awaitable<std::invoke_result_t<F&>> {
   auto tarea = co_await marco::esperar_tarea_bloqueante(std::move(f));
   if (!tarea) co_return fallo(std::string(prefijo) + tarea.error());
   co_return std::move(tarea).valor();

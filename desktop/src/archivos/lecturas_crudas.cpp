@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "archivos/base64.hpp"
 #include "archivos/textos.hpp"
@@ -16,7 +15,9 @@ namespace zavel::archivos {
 using plataforma::ArchivoDeLectura;
 using plataforma::ClaseDeArchivo;
 
-std::uint64_t tam_acotado(std::uint64_t tam) { return std::clamp<std::uint64_t>(tam, 1, kTopeDeBloque); }
+std::uint64_t tam_acotado(std::uint64_t tam) {
+  return std::clamp<std::uint64_t>(tam, 1, kTopeDeBloque);
+}
 
 Resultado<std::string> leer_bloque(const std::string& ruta, std::uint64_t desde,
                                    std::uint64_t tam) {
@@ -43,8 +44,8 @@ Resultado<std::string> leer_bloque(const std::string& ruta, std::uint64_t desde,
     }
   }
 
-  const std::string cola = "\",\"leidos\":" + std::to_string(leidos) +
-                           ",\"total\":" + std::to_string(total) + "}";
+  const std::string cola =
+      "\",\"leidos\":" + std::to_string(leidos) + ",\"total\":" + std::to_string(total) + "}";
   std::string respuesta;
   respuesta.reserve(12 + largo_base64(leidos) + cola.size());
   respuesta += "{\"base64\":\"";
@@ -67,7 +68,8 @@ Resultado<std::string> leer_archivo_entero(const std::string& ruta) {
   std::vector<std::uint8_t> contenido(static_cast<std::size_t>(bytes) + 1);
   std::size_t largo = 0;
   for (;;) {
-    if (largo == contenido.size()) contenido.resize(contenido.size() + std::max<std::size_t>(65'536, largo / 2));
+    if (largo == contenido.size())
+      contenido.resize(contenido.size() + std::max<std::size_t>(65'536, largo / 2));
     auto r = archivo->leer(contenido.data() + largo, contenido.size() - largo);
     if (!r) return std::move(r).como_error();
     if (*r == 0) break;

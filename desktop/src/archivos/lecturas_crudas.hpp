@@ -13,8 +13,7 @@ std::uint64_t tam_acotado(std::uint64_t tam);
 
 // {"base64":..,"leidos":..,"total":..} for up to `tam` bytes at `desde` (tam already clamped).
 // `ruta` is the path the check returned. Blocking: run it on the blocking pool.
-Resultado<std::string> leer_bloque(const std::string& ruta, std::uint64_t desde,
-                                   std::uint64_t tam);
+Resultado<std::string> leer_bloque(const std::string& ruta, std::uint64_t desde, std::uint64_t tam);
 
 // {"base64":..,"bytes":..,"nombre":..} for a file of at most 256 MiB. Blocking, as above.
 Resultado<std::string> leer_archivo_entero(const std::string& ruta);

@@ -20,10 +20,12 @@ asio::awaitable<Salida> zv_abrir(marco::Llamada& llamada) {
 
   auto concedida = archivos::verificar_autorizada(**est, *ruta);
   if (!concedida) co_return std::move(concedida).como_error();
-  co_return co_await archivos::en_el_pool(
-      archivos::kPrefijoLectura, [app, r = std::move(concedida).valor(), m = *muestra] {
-        return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema());
-      });
+  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
+  auto trabajo = [app, r = std::move(concedida).valor(), m = *muestra] {
+    return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema());
+  };
+  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoLectura, std::move(trabajo));
+  co_return salida;
 }
 
 }  // namespace zavel::comandos

@@ -20,11 +20,12 @@ asio::awaitable<Salida> zv_bloque(marco::Llamada& llamada) {
 
   auto concedida = archivos::verificar_autorizada(**est, *ruta);
   if (!concedida) co_return std::move(concedida).como_error();
-  co_return co_await archivos::en_el_pool(
-      archivos::kPrefijoBloque,
-      [r = std::move(concedida).valor(), d = *desde, t = archivos::tam_acotado(*tam)] {
-        return archivos::leer_bloque(r, d, t);
-      });
+  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
+  auto trabajo = [r = std::move(concedida).valor(), d = *desde, t = archivos::tam_acotado(*tam)] {
+    return archivos::leer_bloque(r, d, t);
+  };
+  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoBloque, std::move(trabajo));
+  co_return salida;
 }
 
 }  // namespace zavel::comandos

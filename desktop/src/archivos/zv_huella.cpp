@@ -16,9 +16,10 @@ asio::awaitable<Salida> zv_huella(marco::Llamada& llamada) {
 
   auto concedida = archivos::verificar_autorizada(**est, *ruta);
   if (!concedida) co_return std::move(concedida).como_error();
-  co_return co_await archivos::en_el_pool(
-      archivos::kPrefijoHuella,
-      [r = std::move(concedida).valor()] { return archivos::firmar_archivo(r); });
+  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
+  auto trabajo = [r = std::move(concedida).valor()] { return archivos::firmar_archivo(r); };
+  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoHuella, std::move(trabajo));
+  co_return salida;
 }
 
 }  // namespace zavel::comandos

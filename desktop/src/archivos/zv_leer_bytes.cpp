@@ -16,9 +16,10 @@ asio::awaitable<Salida> zv_leer_bytes(marco::Llamada& llamada) {
 
   auto concedida = archivos::verificar_autorizada(**est, *ruta);
   if (!concedida) co_return std::move(concedida).como_error();
-  co_return co_await archivos::en_el_pool(
-      archivos::kPrefijoArchivo,
-      [r = std::move(concedida).valor()] { return archivos::leer_archivo_entero(r); });
+  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
+  auto trabajo = [r = std::move(concedida).valor()] { return archivos::leer_archivo_entero(r); };
+  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoArchivo, std::move(trabajo));
+  co_return salida;
 }
 
 }  // namespace zavel::comandos
