@@ -64,13 +64,15 @@ auto esperar_tarea_bloqueante(F f) -> asio::awaitable<zavel::Resultado<std::invo
   std::exception_ptr fallo;
   std::optional<R> salida;
   try {
-    // The coroutine runs on the pool and the caller resumes on its own executor.
-    salida = co_await asio::co_spawn(
-        rt.bloqueante().get_executor(),
-        [f = std::move(f)]() mutable -> asio::awaitable<std::optional<R>> {
-          co_return std::optional<R>(f());
-        },
-        asio::use_awaitable);
+    // The coroutine runs on the pool and the caller resumes on its own executor. The job and
+    // the operation are named locals: g++ 12 destroys a lambda temporary inside a co_await
+    // operand twice, which frees its captures twice.
+    auto trabajo = [f = std::move(f)]() mutable -> asio::awaitable<std::optional<R>> {
+      co_return std::optional<R>(f());
+    };
+    auto operacion =
+        asio::co_spawn(rt.bloqueante().get_executor(), std::move(trabajo), asio::use_awaitable);
+    salida = co_await std::move(operacion);
   } catch (...) {
     fallo = std::current_exception();
   }
