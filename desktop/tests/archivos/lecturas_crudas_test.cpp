@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <asio/use_future.hpp>
 #include <filesystem>
 #include <limits>
 
 #include "archivos/base64.hpp"
 #include "archivos/en_el_pool.hpp"
 #include "archivos/textos.hpp"
-#include <asio/use_future.hpp>
-
 #include "ayudas.hpp"
 
 namespace {
@@ -110,10 +109,9 @@ TEST_F(Lecturas, ABlockNeverExceeds16MiB) {
                             std::numeric_limits<std::uint64_t>::max()}) {
     auto r = shell.llamar("zv_bloque", {{"ruta", grande}, {"desde", 1}, {"tam", tam}});
     ASSERT_TRUE(r.ok) << r.json.substr(0, 200);
-    auto v = json::parse(r.json);
-    EXPECT_EQ(v["leidos"], 16'777'216u);
-    EXPECT_EQ(v["total"], 20u * 1'048'576);
-    EXPECT_EQ(v["base64"].get<std::string>().size(), zavel::archivos::largo_base64(16'777'216));
+    const std::string cola = R"(","leidos":16777216,"total":20971520})";
+    EXPECT_EQ(r.json.size(), 11 + zavel::archivos::largo_base64(16'777'216) + cola.size());
+    EXPECT_TRUE(r.json.ends_with(cola)) << r.json.substr(r.json.size() - 100);
   }
 }
 
