@@ -25,7 +25,7 @@ asio::awaitable<Salida> zv_abrir(marco::Llamada& llamada) {
     return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema());
   };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoLectura, std::move(trabajo));
-  co_return salida;
+  co_return std::move(salida);
 }
 
 }  // namespace zavel::comandos

@@ -25,7 +25,7 @@ asio::awaitable<Salida> zv_bloque(marco::Llamada& llamada) {
     return archivos::leer_bloque(r, d, t);
   };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoBloque, std::move(trabajo));
-  co_return salida;
+  co_return std::move(salida);
 }
 
 }  // namespace zavel::comandos

@@ -19,7 +19,7 @@ asio::awaitable<Salida> zv_leer_bytes(marco::Llamada& llamada) {
   // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
   auto trabajo = [r = std::move(concedida).valor()] { return archivos::leer_archivo_entero(r); };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoArchivo, std::move(trabajo));
-  co_return salida;
+  co_return std::move(salida);
 }
 
 }  // namespace zavel::comandos
