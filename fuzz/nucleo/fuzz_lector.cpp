@@ -1,6 +1,7 @@
 // The reader on any bytes and any chunking: never crashes, and the fast block feed gives the
 // same table, or the same error, as feeding the normalised bytes one at a time.
-// Input: byte 0 picks the sample cap, byte 1 seeds the chunk sizes, the rest is the file.
+// Input: byte 0 picks the sample cap and the profiling threads, byte 1 seeds the chunk sizes,
+// the rest is the file.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
   }
   const std::string referencia = como_texto(nucleo::leer_csv(std::move(uno), sep, 0, 0));
 
-  nucleo::LectorCsv bloques(sep, muestra);
+  nucleo::LectorCsv bloques(sep, muestra, (datos[0] >> 2) % 3);  // with and without workers
   cr = false;
   std::size_t i = 0;
   while (i < archivo.size()) {
