@@ -163,8 +163,9 @@ TEST(Profile, OverflowingSumIsInfinite) {
 TEST(DistinctSet, TellsTextsApartByEveryByte) {
   ConjuntoDeTextos s;
   const std::string largo(40, 'x');
+  const std::string largo_y = largo + "y";
   const std::string_view textos[] = {"", "a", "ab", std::string_view("ab\0", 3), "abcdefgh",
-                                     "abcdefghi", "abcdefghj", largo, largo + "y", "1", "1.0"};
+                                     "abcdefghi", "abcdefghj", largo, largo_y, "1", "1.0"};
   for (auto t : textos) EXPECT_TRUE(s.agregar_si_cabe(t, 100));
   EXPECT_EQ(s.size(), std::size(textos));
   for (auto t : textos) EXPECT_TRUE(s.contiene(t));
