@@ -22,7 +22,13 @@ generar() {  # kind size file
   [ -f "$datos/$3" ] || python3 "$generador" "$1" --size "$2" --out "$datos/$3" --seed 1 --jobs 4 >/dev/null
 }
 generar mixto 1GiB mixto-1g.csv
-[ "$con_4g" = 1 ] && generar mixto 4GiB mixto-4g.csv
+if [ "$con_4g" = 1 ] && [ ! -f "$datos/mixto-4g.csv" ]; then
+  # The 1 GiB file four times, header once: the generator needs over an hour for 4 GiB on a
+  # shared machine, and what the memory depends on (the sample, the distinct sets reaching
+  # their cap, the batches in flight) is the same.
+  { cat "$datos/mixto-1g.csv"; for _ in 1 2 3; do tail -n +2 "$datos/mixto-1g.csv"; done; } \
+    > "$datos/mixto-4g.csv"
+fi
 
 # Peers: Debian packages for pandas and data.table, npm packages for DuckDB and Polars.
 faltan=()
@@ -54,9 +60,12 @@ echo "== máquina: $(nproc) hilos, $(grep -m1 'model name' /proc/cpuinfo | cut -
 echo "== archivo: $archivo ($(stat -c %s "$archivo") bytes), $repeticiones corridas, medianas"
 anclaje="$(openssl speed -evp sha256 -bytes 262144 -seconds 3 2>/dev/null | awk '/^sha256/ {print $NF}' | tr -d k)"
 echo "anclaje openssl speed -evp sha256 -bytes 262144: $(awk -v k="$anclaje" 'BEGIN{printf "%.0f", k/1000}') MB/s"
+echo "== zavel, perfil en el hilo de lectura (un hilo)"
+"$bench" "$archivo" --repeticiones "$repeticiones" --hilos 0
+echo "== zavel, hilos de perfil por omisión"
 "$bench" "$archivo" --repeticiones "$repeticiones"
 if [ "$con_4g" = 1 ]; then
-  echo "== memoria: el mismo tope de muestra sobre 4 GiB"
+  echo "== memoria: el mismo tope de muestra sobre 4 GiB (comparar pico_MiB con el de 1 GiB)"
   "$bench" "$datos/mixto-4g.csv" --repeticiones 1
 fi
 

@@ -1,7 +1,8 @@
 // Times the opening of one delimited file as `zv_abrir` does it: MB/s of the fingerprint pass and
 // of the table pass (split at the first report of the table phase), the whole reading, and the
 // peak resident memory of the process. Prints one line per run and then the medians.
-//   bench_nucleo_lectura ARCHIVO [--muestra N] [--repeticiones R]
+//   bench_nucleo_lectura ARCHIVO [--muestra N] [--repeticiones R] [--hilos H]
+// --hilos sets the profiling worker threads (0: everything on the reading thread).
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -33,13 +34,20 @@ int main(int argc, char** argv) {
   const char* ruta = nullptr;
   std::optional<std::uint64_t> muestra;
   int repeticiones = 3;
+  unsigned hilos = nucleo::hilos_de_perfil_por_omision();
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if ((a == "--muestra" || a == "--repeticiones") && i + 1 < argc) {
+    if ((a == "--muestra" || a == "--repeticiones" || a == "--hilos") && i + 1 < argc) {
       const std::string_view v = argv[++i];
       std::uint64_t n = 0;
       std::from_chars(v.data(), v.data() + v.size(), n);
-      if (a == "--muestra") muestra = n; else repeticiones = static_cast<int>(std::max<std::uint64_t>(n, 1));
+      if (a == "--muestra") {
+        muestra = n;
+      } else if (a == "--hilos") {
+        hilos = static_cast<unsigned>(n);
+      } else {
+        repeticiones = static_cast<int>(std::max<std::uint64_t>(n, 1));
+      }
     } else {
       ruta = argv[i];
     }
@@ -63,7 +71,7 @@ int main(int argc, char** argv) {
         [&](const nucleo::Progreso& p) {
           if (p.fase == nucleo::Fase::tabla && !cambio) cambio = Reloj::now();
         },
-        nucleo::reloj_del_sistema());
+        nucleo::reloj_del_sistema(), hilos);
     const auto fin = Reloj::now();
     if (!lectura) {
       std::fprintf(stderr, "%s\n", lectura.error().c_str());
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
   }
   rusage uso {};
   getrusage(RUSAGE_SELF, &uso);
+  std::printf("hilos de perfil: %u\n", hilos);
   std::printf("MEDIANAS huella_MBs=%.0f tabla_MBs=%.0f total_s=%.3f pico_MiB=%.1f archivo_MB=%.0f\n",
               mediana(huella), mediana(tabla), mediana(total),
               static_cast<double>(uso.ru_maxrss) / 1024.0, mb);
