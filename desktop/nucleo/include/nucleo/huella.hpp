@@ -1,0 +1,35 @@
+// File fingerprint: SHA-256 of every byte, size, last-write time, name and path.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "zavel/resultado.hpp"
+
+namespace nucleo {
+
+struct HuellaDeArchivo {
+  std::string ruta;    // the path as text, ill-formed UTF-8 replaced by U+FFFD
+  std::string nombre;  // its last component, or "" when it has none
+  std::uint64_t bytes = 0;  // size reported before the file was opened
+  std::string sha256;       // 64 lower-case hex digits
+  std::optional<std::uint64_t> modificado;  // ms since 1970, absent when earlier
+};
+
+inline constexpr std::size_t kBloqueDeHuella = 262'144;
+
+// Reads the file in blocks of 256 KiB on the caller's thread and reports the running byte count
+// after every read that delivered data (unthrottled). Errors are the system's sentence.
+// Blocking: run it off the main thread.
+zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
+    const std::filesystem::path& ruta, const std::function<void(std::uint64_t)>& progreso);
+
+// {"bytes":..,"modificado":..,"nombre":..,"ruta":..,"sha256":..}, `modificado` left out when absent.
+nlohmann::json serializar_huella(const HuellaDeArchivo& huella);
+
+}  // namespace nucleo

@@ -1,0 +1,44 @@
+// Opening a delimited data file: the fingerprint pass, then the streamed table pass, with
+// progress, giving the reply of `zv_abrir` as compact JSON text.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "nucleo/huella.hpp"
+#include "nucleo/lector_csv.hpp"
+#include "nucleo/progreso.hpp"
+#include "zavel/resultado.hpp"
+
+namespace nucleo {
+
+inline constexpr std::uint64_t kMuestraPorOmision = 200'000;
+inline constexpr std::uint64_t kMuestraMaxima = 1'000'000;
+inline constexpr std::size_t kPrimerBloque = 65'536;
+inline constexpr std::size_t kBloqueDeTabla = 262'144;
+
+// Absent: 200,000 rows; otherwise at most 1,000,000. 0 keeps none.
+std::uint64_t tope_de_muestra(std::optional<std::uint64_t> muestra_max);
+
+// The refusal of a path whose extension is not one of csv, tsv, txt, psv, tab, dat (any case),
+// or nothing when it is one of them.
+std::optional<std::string> rechazo_por_extension(const std::filesystem::path& ruta);
+
+// {"huella":{..},"tabla":{..}}, keys in ascending byte order at every level.
+std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const TablaLeida& tabla);
+
+// Worker threads for the column profiles of one reading: one less than the cores, at most 7.
+unsigned hilos_de_perfil_por_omision();
+
+// The blocking body of `zv_abrir`, on the path that the authorisation check returned. Emits
+// progress through `emisor`, reading `reloj` for the throttle and for `ms`. Blocking: run it on
+// the blocking pool, never on the main thread.
+zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
+                                                  std::optional<std::uint64_t> muestra_max,
+                                                  const EmisorDeProgreso& emisor,
+                                                  const Reloj& reloj,
+                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision());
+
+}  // namespace nucleo

@@ -1,0 +1,97 @@
+#include "nucleo/huella.hpp"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "../lib/archivo.hpp"
+#include "nucleo/error_del_sistema.hpp"
+#include "nucleo/utf8.hpp"
+
+namespace nucleo {
+namespace {
+
+struct LiberarContexto {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct LiberarDigesto {
+  void operator()(EVP_MD* d) const { EVP_MD_free(d); }
+};
+
+std::string hexadecimal(const unsigned char* datos, std::size_t n) {
+  static constexpr char kDigitos[] = "0123456789abcdef";
+  std::string texto(n * 2, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    texto[2 * i] = kDigitos[datos[i] >> 4];
+    texto[2 * i + 1] = kDigitos[datos[i] & 0x0F];
+  }
+  return texto;
+}
+
+}  // namespace
+
+zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
+    const std::filesystem::path& ruta, const std::function<void(std::uint64_t)>& progreso) {
+  struct stat datos {};
+  if (::stat(ruta.c_str(), &datos) != 0) {
+    return zavel::fallo(texto_de_error_del_sistema(errno));
+  }
+  auto archivo = detalle::ArchivoDeLectura::abrir(ruta);
+  if (!archivo) {
+    return std::move(archivo).como_error();
+  }
+  // Fetched each call: an explicit fetch avoids the implicit lookup on every init.
+  std::unique_ptr<EVP_MD, LiberarDigesto> digesto(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+  std::unique_ptr<EVP_MD_CTX, LiberarContexto> contexto(EVP_MD_CTX_new());
+  if (!digesto || !contexto || EVP_DigestInit_ex2(contexto.get(), digesto.get(), nullptr) != 1) {
+    return zavel::fallo(std::string("no se pudo iniciar SHA-256"));
+  }
+  std::vector<unsigned char> buffer(kBloqueDeHuella);
+  std::uint64_t total = 0;
+  for (;;) {
+    auto leidos = archivo->leer(buffer.data(), buffer.size());
+    if (!leidos) {
+      return std::move(leidos).como_error();
+    }
+    if (*leidos == 0) {
+      break;
+    }
+    EVP_DigestUpdate(contexto.get(), buffer.data(), *leidos);
+    total += *leidos;
+    if (progreso) {
+      progreso(total);
+    }
+  }
+  unsigned char resumen[EVP_MAX_MD_SIZE];
+  unsigned int largo = 0;
+  EVP_DigestFinal_ex(contexto.get(), resumen, &largo);
+
+  HuellaDeArchivo h;
+  h.ruta = utf8_reparado(ruta.native());
+  const auto final = detalle::componente_final(ruta.native());
+  h.nombre = final ? utf8_reparado(*final) : std::string();
+  h.bytes = static_cast<std::uint64_t>(datos.st_size);
+  h.sha256 = hexadecimal(resumen, largo);
+  if (datos.st_mtim.tv_sec >= 0) {
+    h.modificado = static_cast<std::uint64_t>(datos.st_mtim.tv_sec) * 1000u +
+                   static_cast<std::uint64_t>(datos.st_mtim.tv_nsec) / 1'000'000u;
+  }
+  return h;
+}
+
+nlohmann::json serializar_huella(const HuellaDeArchivo& h) {
+  nlohmann::json j = nlohmann::json::object();
+  j["ruta"] = h.ruta;
+  j["nombre"] = h.nombre;
+  j["bytes"] = h.bytes;
+  j["sha256"] = h.sha256;
+  if (h.modificado) {
+    j["modificado"] = *h.modificado;
+  }
+  return j;
+}
+
+}  // namespace nucleo

@@ -1,0 +1,60 @@
+#include "escritor_json.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace nucleo::detalle {
+
+void EscritorJson::entero(std::uint64_t v) {
+  coma();
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+}
+
+void EscritorJson::real(double v) {
+  coma();
+  if (!std::isfinite(v)) {
+    out_.append("null");
+    return;
+  }
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const std::string_view digitos(buf, static_cast<std::size_t>(r.ptr - buf));
+  out_.append(digitos);
+  // Keep a real recognisable as one, as the shell's other replies write it.
+  if (digitos.find_first_of(".e") == std::string_view::npos) {
+    out_.append(".0");
+  }
+}
+
+void EscritorJson::cadena_sin_coma(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out_.push_back('"');
+  std::size_t desde = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      continue;
+    }
+    out_.append(s.data() + desde, i - desde);
+    desde = i + 1;
+    switch (c) {
+      case '"': out_.append("\\\""); break;
+      case '\\': out_.append("\\\\"); break;
+      case '\b': out_.append("\\b"); break;
+      case '\f': out_.append("\\f"); break;
+      case '\n': out_.append("\\n"); break;
+      case '\r': out_.append("\\r"); break;
+      case '\t': out_.append("\\t"); break;
+      default:
+        out_.append("\\u00");
+        out_.push_back(kHex[c >> 4]);
+        out_.push_back(kHex[c & 0x0F]);
+    }
+  }
+  out_.append(s.data() + desde, s.size() - desde);
+  out_.push_back('"');
+}
+
+}  // namespace nucleo::detalle

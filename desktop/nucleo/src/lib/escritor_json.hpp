@@ -1,0 +1,44 @@
+// A small appending JSON writer for the large reply of a table reading. The caller writes keys
+// in ascending byte order; texts must be valid UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nucleo::detalle {
+
+class EscritorJson {
+ public:
+  std::string& texto() { return out_; }
+
+  void abrir_objeto() { coma(); out_.push_back('{'); primero_ = true; }
+  void cerrar_objeto() { out_.push_back('}'); primero_ = false; }
+  void abrir_lista() { coma(); out_.push_back('['); primero_ = true; }
+  void cerrar_lista() { out_.push_back(']'); primero_ = false; }
+  void clave(std::string_view k) {
+    coma();
+    cadena_sin_coma(k);
+    out_.push_back(':');
+    primero_ = true;
+  }
+  void cadena(std::string_view s) { coma(); cadena_sin_coma(s); }
+  void entero(std::uint64_t v);
+  // Shortest digits that read back to the same double; null when not finite.
+  void real(double v);
+  void booleano(bool v) { coma(); out_.append(v ? "true" : "false"); }
+  // Already-written JSON text.
+  void crudo(std::string_view json) { coma(); out_.append(json); }
+
+ private:
+  void coma() {
+    if (!primero_) out_.push_back(',');
+    primero_ = false;
+  }
+  void cadena_sin_coma(std::string_view s);
+
+  std::string out_;
+  bool primero_ = true;
+};
+
+}  // namespace nucleo::detalle

@@ -1,0 +1,181 @@
+#include "nucleo/recorrer_delimitado.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "archivo.hpp"
+#include "nucleo/error_del_sistema.hpp"
+#include "nucleo/utf8.hpp"
+
+namespace nucleo {
+namespace {
+
+// Reads through a 256 KiB buffer the way a buffered reader does: a request that finds the buffer
+// empty and is at least as large as it goes straight to the file; otherwise the buffer is filled
+// once and served from until it is empty. The byte counts of the reads, and so the progress
+// reports, follow from this.
+class LecturaConBuffer {
+ public:
+  explicit LecturaConBuffer(detalle::ArchivoDeLectura& archivo)
+      : archivo_(archivo), buffer_(kBloqueDeTabla) {}
+
+  // Up to `n` bytes, in `destino` or in the buffer; an empty span at the end of the file.
+  zavel::Resultado<std::span<const unsigned char>> leer(unsigned char* destino, std::size_t n) {
+    if (pos_ == lleno_ && n >= buffer_.size()) {
+      auto r = archivo_.leer(destino, n);
+      if (!r) return std::move(r).como_error();
+      return std::span<const unsigned char>(destino, *r);
+    }
+    if (pos_ == lleno_) {
+      auto r = archivo_.leer(buffer_.data(), buffer_.size());
+      if (!r) return std::move(r).como_error();
+      pos_ = 0;
+      lleno_ = *r;
+    }
+    const std::size_t k = std::min(n, lleno_ - pos_);
+    std::span<const unsigned char> trozo(buffer_.data() + pos_, k);
+    pos_ += k;
+    return trozo;
+  }
+
+ private:
+  detalle::ArchivoDeLectura& archivo_;
+  std::vector<unsigned char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t lleno_ = 0;
+};
+
+bool extension_delimitada(std::string_view ext) {
+  // Only ASCII letters can lower-case to these six, so an ASCII fold decides as the Unicode
+  // one would.
+  if (ext.size() != 3) return false;
+  std::string minus(ext);
+  for (char& c : minus) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return minus == "csv" || minus == "tsv" || minus == "txt" || minus == "psv" || minus == "tab" ||
+         minus == "dat";
+}
+
+std::uint64_t milisegundos(std::chrono::steady_clock::duration d) {
+  if (d.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+}  // namespace
+
+unsigned hilos_de_perfil_por_omision() {
+  const unsigned nucleos = std::thread::hardware_concurrency();
+  return std::clamp(nucleos, 1u, 8u) - 1;
+}
+
+std::uint64_t tope_de_muestra(std::optional<std::uint64_t> muestra_max) {
+  return muestra_max ? std::min(*muestra_max, kMuestraMaxima) : kMuestraPorOmision;
+}
+
+std::optional<std::string> rechazo_por_extension(const std::filesystem::path& ruta) {
+  const auto final = detalle::componente_final(ruta.native());
+  if (final) {
+    const std::size_t punto = final->rfind('.');
+    if (punto != std::string_view::npos && punto != 0 &&
+        extension_delimitada(final->substr(punto + 1))) {
+      return std::nullopt;
+    }
+  }
+  return "El núcleo nativo sólo recorre texto delimitado en streaming (.csv, .tsv, .txt, .psv, "
+         ".tab, .dat), y «" +
+         utf8_reparado(ruta.native()) +
+         "» no lo es. Zavel SÍ abre este archivo, por la otra puerta: los formatos binarios y "
+         "columnares —.parquet, .arrow, .xlsx, .dta, .sav, .rds, .json— se leen enteros y los "
+         "descodifica la aplicación. Si has llegado aquí es que el reparto de `P.vaEntero` no lo "
+         "mandó por donde debía.";
+}
+
+zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
+                                                  std::optional<std::uint64_t> muestra_max,
+                                                  const EmisorDeProgreso& emisor,
+                                                  const Reloj& reloj,
+                                                  unsigned hilos_de_perfil) {
+  const std::uint64_t tope = tope_de_muestra(muestra_max);
+  if (auto rechazo = rechazo_por_extension(ruta)) {
+    return zavel::fallo(std::move(*rechazo));
+  }
+  struct stat datos {};
+  if (::stat(ruta.c_str(), &datos) != 0) {
+    return zavel::fallo(texto_de_error_del_sistema(errno));
+  }
+  const auto total = static_cast<std::uint64_t>(datos.st_size);
+  EstadoDeProgreso estado;
+
+  // Pass 1: the fingerprint.
+  auto huella = huella_de_archivo(ruta, [&](std::uint64_t bytes) {
+    emitir_progreso(estado, reloj, emisor, Fase::huella, bytes, total);
+  });
+  if (!huella) {
+    return std::move(huella).como_error();
+  }
+
+  // Pass 2: the table. Buffers and file are released when this block ends, before the reply.
+  zavel::Resultado<TablaLeida> tabla = zavel::fallo(std::string());
+  {
+    auto archivo = detalle::ArchivoDeLectura::abrir(ruta);
+    if (!archivo) {
+      return std::move(archivo).como_error();
+    }
+    const auto inicio = reloj();
+    LecturaConBuffer lectura(*archivo);
+
+    std::vector<unsigned char> primero(kPrimerBloque);
+    std::size_t largo = 0;
+    while (largo < primero.size()) {
+      auto trozo = lectura.leer(primero.data() + largo, primero.size() - largo);
+      if (!trozo) return std::move(trozo).como_error();
+      if (trozo->empty()) break;
+      if (trozo->data() != primero.data() + largo) {
+        std::memcpy(primero.data() + largo, trozo->data(), trozo->size());
+      }
+      largo += trozo->size();
+    }
+    std::uint64_t leidos = largo;
+    emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
+
+    std::span<const unsigned char> resto(primero.data(), largo);
+    if (resto.size() >= 3 && resto[0] == 0xEF && resto[1] == 0xBB && resto[2] == 0xBF) {
+      resto = resto.subspan(3);
+    }
+    const char separador = detectar_separador(resto);
+    LectorCsv lector(separador, tope, hilos_de_perfil);
+    bool cr_previo = false;
+    lector.empujar_bloque(resto, cr_previo);
+    if (lector.error()) {
+      return zavel::fallo(*lector.error());
+    }
+
+    std::vector<unsigned char> bloque(kBloqueDeTabla);
+    for (;;) {
+      auto trozo = lectura.leer(bloque.data(), bloque.size());
+      if (!trozo) return std::move(trozo).como_error();
+      if (trozo->empty()) break;
+      lector.empujar_bloque(*trozo, cr_previo);
+      if (lector.error()) {
+        return zavel::fallo(*lector.error());
+      }
+      leidos += trozo->size();
+      emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
+    }
+    const std::uint64_t ms = milisegundos(reloj() - inicio);
+    tabla = leer_csv(std::move(lector), separador, huella->bytes, ms);
+  }
+  if (!tabla) {
+    return std::move(tabla).como_error();
+  }
+  return escribir_lectura_de_tabla(*huella, *tabla);
+}
+
+}  // namespace nucleo
