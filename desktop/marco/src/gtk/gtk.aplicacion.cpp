@@ -1,6 +1,7 @@
 #include "gtk.aplicacion.hpp"
 
 #include <cassert>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -14,17 +15,22 @@ namespace marco::gtk {
 
 namespace {
 
-struct Tarea {
-  std::function<void()> f;
-};
+// Work posted from other threads waits here; one idle source drains it all, so a burst of
+// replies costs one main-loop wake-up rather than one each.
+std::mutex cola_mutex;
+std::vector<std::function<void()>> cola;
+bool drenado_pendiente = false;
 
-gboolean correr_tarea(gpointer datos) {
-  auto* t = static_cast<Tarea*>(datos);
-  t->f();
+gboolean drenar(gpointer) {
+  std::vector<std::function<void()>> lote;
+  {
+    std::lock_guard b(cola_mutex);
+    lote.swap(cola);
+    drenado_pendiente = false;
+  }
+  for (auto& f : lote) f();
   return G_SOURCE_REMOVE;
 }
-
-void borrar_tarea(gpointer datos) { delete static_cast<Tarea*>(datos); }
 
 std::string carpeta_de(const gchar* base, const std::string& identificador) {
   gchar* ruta = g_build_filename(base, identificador.c_str(), nullptr);
@@ -40,8 +46,16 @@ std::thread::id hilo_principal;
 void afirmar_hilo_principal() { assert(std::this_thread::get_id() == hilo_principal); }
 
 void en_hilo_principal(std::function<void()> f) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, correr_tarea, new Tarea{std::move(f)}, borrar_tarea);
+  bool programar = false;
+  {
+    std::lock_guard b(cola_mutex);
+    cola.push_back(std::move(f));
+    programar = !std::exchange(drenado_pendiente, true);
+  }
+  if (programar) g_idle_add_full(G_PRIORITY_DEFAULT, drenar, nullptr, nullptr);
 }
+
+bool en_el_hilo_principal() { return std::this_thread::get_id() == hilo_principal; }
 
 GtkWindow* ventana_nativa(Aplicacion& app, std::string_view etiqueta) {
   afirmar_hilo_principal();

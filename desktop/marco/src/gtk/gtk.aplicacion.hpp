@@ -96,6 +96,8 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
 
 // Debug builds check that a main-thread-only call is made on the main thread.
 void afirmar_hilo_principal();
+// Whether the caller runs on the main thread. Any thread.
+bool en_el_hilo_principal();
 
 // Wiring done in their own files.
 void conectar_esquema(AplicacionGtk& app, WebKitWebContext* contexto);
