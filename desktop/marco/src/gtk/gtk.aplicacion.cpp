@@ -1,5 +1,6 @@
 #include "gtk.aplicacion.hpp"
 
+#include <atomic>
 #include <cassert>
 #include <mutex>
 #include <stdexcept>
@@ -39,7 +40,8 @@ std::string carpeta_de(const gchar* base, const std::string& identificador) {
   return r;
 }
 
-std::thread::id hilo_principal;
+// Set once when the application is built; read from any thread.
+std::atomic<std::thread::id> hilo_principal;
 
 }  // namespace
 
@@ -73,10 +75,10 @@ AplicacionGtk::AplicacionGtk(Constructor constructor, Contexto contexto, bool au
 
 AplicacionGtk::~AplicacionGtk() {
   *vivo_ = nullptr;
+  cerrando_ = true;
   for (auto& v : ventanas_) {
     if (v->arrastre.salida_pendiente) g_source_remove(v->arrastre.salida_pendiente);
     if (v->ventana) {
-      g_signal_handlers_disconnect_by_data(v->ventana, v.get());
       gtk_widget_destroy(GTK_WIDGET(v->ventana));
     }
     if (v->contenido) g_object_unref(v->contenido);
@@ -149,6 +151,7 @@ WebKitWebView* AplicacionGtk::vista_para_automatizacion() {
 }
 
 void AplicacionGtk::ventana_cerrada(VentanaGtk* v) {
+  if (cerrando_) return;
   puente_->olvidar_oyentes(v->etiqueta);
   v->ventana = nullptr;
   v->vista = nullptr;

@@ -90,6 +90,7 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   std::vector<std::unique_ptr<VentanaGtk>> ventanas_;
   GMainLoop* bucle_ = nullptr;  // owned
   std::optional<int> codigo_;
+  bool cerrando_ = false;  // the destructor is taking the windows down
   // Lets closures queued from other threads tell that the application is gone.
   std::shared_ptr<AplicacionGtk*> vivo_;
 };
