@@ -9,8 +9,9 @@ paquetes=(
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev
   libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev
   # tests
+  x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
+  xvfb xauth xdotool dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
   python-is-python3 r-base-core curl openssl
 )
 
