@@ -11,6 +11,7 @@ paquetes=(
   # run time: the desktop opener for addresses and folders
   xdg-utils
   # tests
+  x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
   python-is-python3 python3-dbus r-base-core curl openssl

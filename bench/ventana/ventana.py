@@ -1,0 +1,212 @@
+"""Window benchmarks, figures only: the real program beside a bare GTK + WebKit window of the
+same page, in one run.
+
+  xvfb-run -a -s "-screen 0 2560x1600x24" dbus-run-session -- \
+      /usr/bin/python3 bench/ventana/ventana.py build/ci [rounds]
+
+1. exec -> DOMContentLoaded of the start document, and the peak memory (VmHWM) of the UI
+   process and of each WebKit helper process, median over the rounds.
+2. Page -> native -> page round trip: zv_info through window.__MARCO__.invoke against a bare
+   script-message echo; median and 99th percentile over 1,000 calls. performance.now() is
+   rounded to 1 ms, so calls are timed in sequential groups of 10 and each figure is a group's
+   time / 10.
+3. 1,000 concurrent task calls (zv_huella) against 1,000 concurrent echoes: time until all are
+   settled, median over the rounds.
+"""
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.webkitgtk.options import Options
+
+CONSTRUCCION = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/ci")
+RONDAS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+ZAVEL = os.path.join(CONSTRUCCION, "desktop", "zavel")
+DESNUDA = os.path.join(CONSTRUCCION, "bench", "ventana", "ventana_desnuda")
+DRIVER = "/usr/bin/WebKitWebDriver"
+
+
+def envoltorio(carpeta, programa, *args):
+    """A script that notes its pid and the time, then execs the program in its place."""
+    ruta = os.path.join(carpeta, os.path.basename(programa) + ".sh")
+    nota = os.path.join(carpeta, os.path.basename(programa) + ".inicio")
+    with open(ruta, "w") as f:
+        f.write("#!/bin/sh\n")
+        f.write(f'echo "$$ $(date +%s%N)" > "{nota}"\n')
+        f.write(f'exec "{programa}" {" ".join(args)} "$@"\n')
+    os.chmod(ruta, 0o755)
+    return ruta, nota
+
+
+def sesion(binario, nombre):
+    o = Options()
+    o.binary_location = binario
+    o.add_argument("--automatizacion")
+    o.set_capability("browserName", nombre)
+    return webdriver.WebKitGTK(options=o, executable_path=DRIVER)
+
+
+def esperar_carga(d):
+    fin = time.monotonic() + 30
+    while d.execute_script("return performance.timing.domContentLoadedEventStart") == 0:
+        if time.monotonic() > fin:
+            raise RuntimeError("the page did not load")
+        time.sleep(0.02)
+
+
+def descendientes(pid):
+    hijos = {}
+    for p in os.listdir("/proc"):
+        if not p.isdigit():
+            continue
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+            hijos.setdefault(int(campos[1]), []).append(int(p))
+        except OSError:
+            continue
+    todos, pendientes = [], [pid]
+    while pendientes:
+        p = pendientes.pop()
+        todos.append(p)
+        pendientes.extend(hijos.get(p, []))
+    return todos
+
+
+def picos(pid):
+    """Peak resident memory in MiB of the program and of each process it started, by name."""
+    salida = {}
+    for p in descendientes(pid):
+        try:
+            with open(f"/proc/{p}/status") as f:
+                campos = dict(l.split(":", 1) for l in f if ":" in l)
+        except OSError:
+            continue
+        nombre = "ui" if p == pid else campos["Name"].strip()
+        salida[nombre] = salida.get(nombre, 0) + int(campos["VmHWM"].split()[0]) / 1024
+    return salida
+
+
+def arranque(binario, nota, nombre):
+    d = sesion(binario, nombre)
+    try:
+        esperar_carga(d)
+        dcl_ms = d.execute_script("return performance.timing.domContentLoadedEventStart")
+        with open(nota) as f:
+            pid, inicio_ns = (int(x) for x in f.read().split())
+        time.sleep(1.0)
+        return dcl_ms - inicio_ns / 1e6, picos(pid)
+    finally:
+        d.quit()
+
+
+IDA_Y_VUELTA = """
+const hecho = arguments[arguments.length - 1];
+// The page policy forbids eval: the call is picked by name.
+const llamar = arguments[0] === 'zavel'
+  ? (tarea) => tarea ? window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)
+                     : window.__MARCO__.invoke('zv_info').catch(() => 0)
+  : (tarea) => window.webkit.messageHandlers.eco.postMessage({llave: 'x'.repeat(64),
+      orden: tarea ? 'zv_huella' : 'zv_info', args: JSON.stringify(tarea ? {ruta: '/no/existe'} : {})});
+(async () => {
+  const grupos = [];
+  for (let i = 0; i < 10; i++) await llamar();  // warm-up
+  for (let g = 0; g < 100; g++) {
+    const t0 = performance.now();
+    for (let i = 0; i < 10; i++) await llamar();
+    grupos.push((performance.now() - t0) / 10);
+  }
+  const t0 = performance.now();
+  await Promise.all(Array.from({length: 1000}, () => llamar(true)));
+  hecho([grupos, performance.now() - t0]);
+})().catch(e => hecho(String(e)));
+"""
+
+def ida_y_vuelta(binario, nombre, llamada):
+    d = sesion(binario, nombre)
+    try:
+        esperar_carga(d)
+        r = d.execute_async_script(IDA_Y_VUELTA, llamada)
+        if isinstance(r, str):
+            raise RuntimeError(r)
+        return r
+    finally:
+        d.quit()
+
+
+def percentil(valores, p):
+    v = sorted(valores)
+    return v[min(len(v) - 1, int(round(p / 100 * (len(v) - 1))))]
+
+
+def main():
+    carpeta = tempfile.mkdtemp(prefix="zavel-bench-")
+    try:
+        casa = os.path.join(carpeta, "casa")
+        os.makedirs(casa)
+        os.environ.update(HOME=casa, XDG_DATA_HOME=os.path.join(casa, "datos"),
+                          XDG_CACHE_HOME=os.path.join(casa, "cache"), MESA_SHADER_CACHE_DISABLE="true")
+        # The bare window serves the very bytes the program serves.
+        www = os.path.join(carpeta, "www")
+        os.makedirs(www)
+        d = sesion(ZAVEL, "Zavel")
+        try:
+            esperar_carga(d)
+            for ruta in ("/index.html", "/zavel.js", "/zavel.css"):
+                texto = d.execute_async_script(
+                    "const h = arguments[arguments.length - 1];"
+                    "fetch(arguments[0]).then(r => r.text()).then(h)", ruta)
+                with open(os.path.join(www, ruta.lstrip("/")), "w") as f:
+                    f.write(texto)
+        finally:
+            d.quit()
+
+        zavel, nota_z = envoltorio(carpeta, ZAVEL)
+        desnuda, nota_d = envoltorio(carpeta, DESNUDA, www)
+        tiempos = {"zavel": [], "desnuda": []}
+        memoria = {"zavel": [], "desnuda": []}
+        for _ in range(RONDAS):
+            for clave, binario, nota, nombre in (("desnuda", desnuda, nota_d, "Desnuda"),
+                                                  ("zavel", zavel, nota_z, "Zavel")):
+                t, m = arranque(binario, nota, nombre)
+                tiempos[clave].append(t)
+                memoria[clave].append(m)
+
+        print(f"exec -> DOMContentLoaded (median of {RONDAS}, ms; WebDriver sessions on both)")
+        for clave in ("desnuda", "zavel"):
+            print(f"  {clave:8s} {statistics.median(tiempos[clave]):8.1f}   all: "
+                  + " ".join(f"{t:.0f}" for t in tiempos[clave]))
+        print(f"  ratio    {statistics.median(tiempos['zavel']) / statistics.median(tiempos['desnuda']):8.3f}")
+        print(f"peak memory VmHWM (median of {RONDAS}, MiB)")
+        nombres = sorted(set().union(*(m.keys() for ms in memoria.values() for m in ms)))
+        totales = {}
+        for clave in ("desnuda", "zavel"):
+            filas = []
+            for n in nombres:
+                filas.append(statistics.median(m.get(n, 0) for m in memoria[clave]))
+            totales[clave] = statistics.median(sum(m.values()) for m in memoria[clave])
+            print(f"  {clave:8s} " + "  ".join(f"{n}={v:.1f}" for n, v in zip(nombres, filas))
+                  + f"  total={totales[clave]:.1f}")
+        print(f"  ratio    {totales['zavel'] / totales['desnuda']:8.3f}")
+
+        print("round trip page -> native -> page (ms per call, 1,000 calls in groups of 10)")
+        concurrentes = {}
+        for clave, binario, nombre, llamada in (("desnuda eco", desnuda, "Desnuda", "desnuda"),
+                                                ("zavel zv_info", zavel, "Zavel", "zavel")):
+            grupos, total = ida_y_vuelta(binario, nombre, llamada)
+            concurrentes[clave] = total
+            print(f"  {clave:14s} median {statistics.median(grupos):.3f}  p99 {percentil(grupos, 99):.3f}"
+                  f"  mean {statistics.mean(grupos):.3f}")
+        print("1,000 concurrent calls, until all settled (ms)")
+        for clave, total in concurrentes.items():
+            print(f"  {clave:14s} {total:.1f}" + ("   (zv_huella task calls)" if "zavel" in clave else ""))
+    finally:
+        shutil.rmtree(carpeta, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

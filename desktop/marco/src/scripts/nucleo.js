@@ -1,0 +1,115 @@
+// The framework's core page script: creates window.__MARCO__ with invoke() and the event member.
+// Injected at document start into the top frame of the application's own documents only: it
+// carries the per-run call key, which no other document may see.
+(function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__MARCO__')) return;
+  const manejadores = window.webkit && window.webkit.messageHandlers;
+  const canal = manejadores && manejadores.marco;
+  if (!canal) return;
+  // Captured now, before any page script can replace them.
+  const enviar = canal.postMessage.bind(canal);
+  const aTexto = JSON.stringify;
+  const deTexto = JSON.parse;
+  const llave = '@@MARCO_LLAVE@@';
+
+  const aBase64 = window.btoa.bind(window);
+  const deCodigos = String.fromCharCode;
+
+  // Raw bytes travel as Base64: a typed array reaches the native side as a plain object.
+  function bytesDe(args) {
+    let u8;
+    if (args instanceof ArrayBuffer) u8 = new Uint8Array(args);
+    else if (ArrayBuffer.isView(args)) u8 = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+    else return null;
+    const trozos = [];
+    for (let i = 0; i < u8.length; i += 0x8000) {
+      trozos.push(deCodigos.apply(null, u8.subarray(i, i + 0x8000)));
+    }
+    return aBase64(trozos.join(''));
+  }
+
+  // Sends one call; resolves with the answer, rejects with the answer's reason (any JSON
+  // value). The arguments are serialised here so that a value that cannot be cloned never
+  // leaves the call pending.
+  function invoke(orden, args) {
+    let mensaje;
+    try {
+      const bytes = bytesDe(args);
+      if (bytes !== null) {
+        mensaje = { llave: llave, orden: String(orden), bytes: bytes };
+      } else {
+        const texto = aTexto(args === undefined ? {} : args);
+        if (texto === undefined) throw new TypeError('the arguments cannot be sent as JSON');
+        mensaje = { llave: llave, orden: String(orden), args: texto };
+      }
+    } catch (e) {
+      return Promise.reject(e);
+    }
+    return enviar(mensaje).then(function (respuesta) {
+      const r = deTexto(respuesta);
+      if (r.ok) return r.valor;
+      throw r.error;
+    });
+  }
+
+  // Event listeners of this document: id -> { evento, fn }.
+  const oyentes = new Map();
+  let siguiente = 1;
+
+  function unlisten(evento, id) {
+    if (!oyentes.delete(id)) return Promise.resolve();
+    return invoke('plugin:event|unlisten', { event: String(evento), eventId: id }).then(function () {});
+  }
+
+  function listen(evento, fn) {
+    if (typeof fn !== 'function') return Promise.reject(new TypeError('listener is not a function'));
+    const nombre = String(evento);
+    const id = siguiente++;
+    oyentes.set(id, { evento: nombre, fn: fn });
+    return invoke('plugin:event|listen', { event: nombre, target: { kind: 'Any' }, handler: id }).then(
+      function () { return function () { return unlisten(nombre, id); }; },
+      function (e) { oyentes.delete(id); throw e; });
+  }
+
+  function once(evento, fn) {
+    let quitar = null;
+    let hecho = false;
+    return listen(evento, function (e) {
+      if (hecho) return;
+      hecho = true;
+      if (quitar) quitar();
+      fn(e);
+    }).then(function (q) { quitar = q; return q; });
+  }
+
+  function emit(evento, payload) {
+    return invoke('plugin:event|emit', { event: String(evento), payload: payload === undefined ? null : payload })
+      .then(function () {});
+  }
+
+  function emitTo(destino, evento, payload) {
+    return invoke('plugin:event|emit_to', {
+      target: String(destino), event: String(evento), payload: payload === undefined ? null : payload,
+    }).then(function () {});
+  }
+
+  // Called by the native side with the event name and its payload as JSON text.
+  function recibir(evento, payloadJson) {
+    let payload = null;
+    try { payload = deTexto(payloadJson); } catch (e) { return; }
+    oyentes.forEach(function (o, id) {
+      if (o.evento !== evento) return;
+      try { o.fn({ event: evento, id: id, payload: payload }); } catch (e) {
+        setTimeout(function () { throw e; });
+      }
+    });
+  }
+
+  const event = Object.freeze({ listen: listen, unlisten: unlisten, once: once, emit: emit, emitTo: emitTo });
+  const marco = {};
+  Object.defineProperty(marco, 'invoke', { value: invoke, enumerable: true });
+  Object.defineProperty(marco, 'event', { value: event, enumerable: true });
+  Object.defineProperty(marco, '__recibir', { value: recibir });
+  Object.defineProperty(window, '__MARCO__', { value: marco, enumerable: false });
+})();

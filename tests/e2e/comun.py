@@ -1,0 +1,78 @@
+"""What the end-to-end tests share: a private home for each test, the real program started for
+WebDriver, and page calls through the framework's global object."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.webkitgtk.options import Options
+
+ZAVEL = os.environ["ZAVEL"]
+DRIVER = "/usr/bin/WebKitWebDriver"
+ORIGEN = "zavel://localhost"
+
+
+class PruebaDeVentana(unittest.TestCase):
+    """Each test gets its own HOME and XDG folders, so stored data starts empty."""
+
+    def setUp(self):
+        self.casa = tempfile.mkdtemp(prefix="zavel-e2e-")
+        self._entorno = dict(os.environ)
+        for var, sub in (("HOME", ""), ("XDG_DATA_HOME", ".local/share"),
+                         ("XDG_CACHE_HOME", ".cache"), ("XDG_CONFIG_HOME", ".config")):
+            ruta = os.path.join(self.casa, sub)
+            os.makedirs(ruta, exist_ok=True)
+            os.environ[var] = ruta
+
+    def tearDown(self):
+        os.environ.clear()
+        os.environ.update(self._entorno)
+        shutil.rmtree(self.casa, ignore_errors=True)
+
+    def sesion(self):
+        """A WebDriver session on the window "main" of the real program."""
+        o = Options()
+        o.binary_location = ZAVEL
+        o.add_argument("--automatizacion")
+        o.set_capability("browserName", "Zavel")
+        d = webdriver.WebKitGTK(options=o, executable_path=DRIVER)
+        esperar(lambda: d.execute_script("return document.readyState") == "complete")
+        return d
+
+
+def esperar(condicion, limite=20.0):
+    fin = time.monotonic() + limite
+    while True:
+        if condicion():
+            return
+        if time.monotonic() > fin:
+            raise AssertionError("timed out waiting")
+        time.sleep(0.05)
+
+
+def invocar(d, orden, args=None):
+    """Calls through window.__MARCO__.invoke: ("ok", value) or ("error", reason)."""
+    return tuple(d.execute_async_script(
+        "const hecho = arguments[arguments.length - 1];"
+        "window.__MARCO__.invoke(arguments[0], arguments[1])"
+        ".then(v => hecho(['ok', v]), e => hecho(['error', e]));",
+        orden, {} if args is None else args))
+
+
+def ventana_x(titulo, limite=20):
+    """The X window id of the top-level window with this exact title."""
+    r = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{titulo}$"],
+                       capture_output=True, text=True, timeout=limite, check=True)
+    return r.stdout.split()[0]
+
+
+def geometria(ventana):
+    r = subprocess.run(["xwininfo", "-id", ventana], capture_output=True, text=True, check=True)
+    valores = {}
+    for linea in r.stdout.splitlines():
+        clave, _, valor = linea.strip().partition(":")
+        valores[clave] = valor.strip()
+    return int(valores["Width"]), int(valores["Height"])
