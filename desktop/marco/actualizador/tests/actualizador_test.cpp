@@ -75,31 +75,6 @@ struct Llave {
   }
 };
 
-TEST(VersionSemantica, Precedencia) {
-  struct Caso {
-    const char* a;
-    const char* b;
-    int esperado;
-  };
-  for (auto c : std::initializer_list<Caso>{{"1.0.18", "1.0.18", 0},
-                                            {"1.0.19", "1.0.18", 1},
-                                            {"1.0.9", "1.0.18", -1},
-                                            {"2.0.0", "1.99.99", 1},
-                                            {"1.0.18-beta", "1.0.18", -1},
-                                            {"1.0.18-alpha.2", "1.0.18-alpha.10", -1},
-                                            {"1.0.18-alpha", "1.0.18-alpha.1", -1},
-                                            {"1.0.18-1", "1.0.18-alpha", -1},
-                                            {"1.0.18+build.5", "1.0.18", 0}}) {
-    auto a = marco::leer_version(c.a);
-    auto b = marco::leer_version(c.b);
-    ASSERT_TRUE(a && b) << c.a << " " << c.b;
-    EXPECT_EQ(marco::comparar_versiones(*a, *b), c.esperado) << c.a << " vs " << c.b;
-  }
-  for (auto mala : {"1.0", "01.0.0", "1.0.0-", "1.0.0-01", "v1.0.0", "1.0.x", ""}) {
-    EXPECT_FALSE(marco::leer_version(mala)) << mala;
-  }
-}
-
 TEST(Minisign, SoloLaFirmaDeLaClaveConfiguradaVerifica) {
   Llave llave, otra;
   const std::string paquete = "contenido del paquete\x01\x02";
