@@ -7,11 +7,14 @@ paquetes=(
   build-essential cmake ninja-build pkg-config git
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev
-  libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev
+  libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev libutfcpp-dev
+  # run time: the desktop opener for addresses and folders
+  xdg-utils
   # tests
+  x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
-  python-is-python3 r-base-core curl openssl
+  xvfb xauth xdotool dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
+  python-is-python3 python3-dbus r-base-core curl openssl
   # dialog tests: reading the dialogs through the accessibility bus, GTK settings
   python3-gi gir1.2-atspi-2.0 at-spi2-core libglib2.0-bin
 )

@@ -106,7 +106,12 @@ def arranque(binario, nota, nombre):
 
 IDA_Y_VUELTA = """
 const hecho = arguments[arguments.length - 1];
-const llamar = new Function('return (' + arguments[0] + ')')();
+// The page policy forbids eval: the call is picked by name.
+const llamar = arguments[0] === 'zavel'
+  ? (tarea) => tarea ? window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)
+                     : window.__MARCO__.invoke('zv_info').catch(() => 0)
+  : (tarea) => window.webkit.messageHandlers.eco.postMessage({llave: 'x'.repeat(64),
+      orden: tarea ? 'zv_huella' : 'zv_info', args: JSON.stringify(tarea ? {ruta: '/no/existe'} : {})});
 (async () => {
   const grupos = [];
   for (let i = 0; i < 10; i++) await llamar();  // warm-up
@@ -120,13 +125,6 @@ const llamar = new Function('return (' + arguments[0] + ')')();
   hecho([grupos, performance.now() - t0]);
 })().catch(e => hecho(String(e)));
 """
-
-LLAMADA_ZAVEL = ("(tarea) => tarea ? window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)"
-                 " : window.__MARCO__.invoke('zv_info').catch(() => 0)")
-LLAMADA_ECO = ("(tarea) => window.webkit.messageHandlers.eco.postMessage("
-               "{llave: 'x'.repeat(64), orden: tarea ? 'zv_huella' : 'zv_info',"
-               " args: JSON.stringify(tarea ? {ruta: '/no/existe'} : {})})")
-
 
 def ida_y_vuelta(binario, nombre, llamada):
     d = sesion(binario, nombre)
@@ -197,8 +195,8 @@ def main():
 
         print("round trip page -> native -> page (ms per call, 1,000 calls in groups of 10)")
         concurrentes = {}
-        for clave, binario, nombre, llamada in (("desnuda eco", desnuda, "Desnuda", LLAMADA_ECO),
-                                                ("zavel zv_info", zavel, "Zavel", LLAMADA_ZAVEL)):
+        for clave, binario, nombre, llamada in (("desnuda eco", desnuda, "Desnuda", "desnuda"),
+                                                ("zavel zv_info", zavel, "Zavel", "zavel")):
             grupos, total = ida_y_vuelta(binario, nombre, llamada)
             concurrentes[clave] = total
             print(f"  {clave:14s} median {statistics.median(grupos):.3f}  p99 {percentil(grupos, 99):.3f}"

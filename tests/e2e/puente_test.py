@@ -3,7 +3,7 @@ import json
 import subprocess
 import unittest
 
-from comun import PruebaDeVentana, invocar, ventana_x
+from comun import PruebaDeVentana, esperar, invocar, ventana_x
 
 
 class Puente(PruebaDeVentana):
@@ -57,6 +57,13 @@ class Puente(PruebaDeVentana):
             ".then(() => M.event.emit('zv://prueba', {n: 1, t: 'á'}))"
             ".catch(e => hecho(['error', e]));")
         self.assertEqual(r, ["evento", "zv://prueba", {"n": 1, "t": "á"}])
+
+    def test_tema_de_la_ventana(self):
+        oscuro = "return matchMedia('(prefers-color-scheme: dark)').matches"
+        inicial = self.d.execute_script(oscuro)
+        for tema, esperado in (("oscuro", True), ("claro", False), ("oscuro", True), ("auto", inicial)):
+            self.assertEqual(invocar(self.d, "zv_tema", {"tema": tema}), ("ok", None))
+            esperar(lambda: self.d.execute_script(oscuro) == esperado, limite=5)
 
 
 if __name__ == "__main__":

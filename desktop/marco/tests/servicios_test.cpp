@@ -1,4 +1,4 @@
-// The neutral native services: process control and the self-update placeholder.
+// The process-control service.
 #include "marco/servicios.hpp"
 
 #include <future>
@@ -69,19 +69,6 @@ TEST(ServicioDeProceso, ReiniciarTerminaElBucleYQuedaAnotado) {
   c = atender(*s, app, "kill", nlohmann::json::object());
   EXPECT_FALSE(c.ok);
   EXPECT_EQ(c.texto(), "process.kill is not an operation of the process service");
-}
-
-TEST(ServicioDeActualizacion, CadaOperacionDiceQueAunNoEstaConstruida) {
-  auto s = marco::crear_servicio_de_actualizacion();
-  EXPECT_EQ(s->nombre(), "updater");
-  AplicacionDePrueba app;
-  for (std::string op : {"check", "download", "install", "download_and_install"}) {
-    auto c = atender(*s, app, op, nlohmann::json::object());
-    EXPECT_FALSE(c.ok);
-    EXPECT_EQ(c.texto(), "updater." + op + " is not built in this program yet");
-  }
-  EXPECT_EQ(atender(*s, app, "nada", {}).texto(),
-            "updater.nada is not an operation of the updater service");
 }
 
 }  // namespace

@@ -45,13 +45,14 @@ class CarpetaTemporal {
 
 // Reads a whole text as the driver does (BOM, separator, line ends), fed in one block.
 inline zavel::Resultado<TablaLeida> leer_texto(std::string_view texto,
-                                               std::uint64_t muestra = 200'000) {
+                                               std::uint64_t muestra = 200'000,
+                                               unsigned hilos = 0) {
   auto resto = bytes_de(texto);
   if (resto.size() >= 3 && resto[0] == 0xEF && resto[1] == 0xBB && resto[2] == 0xBF) {
     resto = resto.subspan(3);
   }
   const char sep = detectar_separador(resto.subspan(0, std::min<std::size_t>(resto.size(), 65536)));
-  LectorCsv lector(sep, muestra);
+  LectorCsv lector(sep, muestra, hilos);
   bool cr = false;
   lector.empujar_bloque(resto, cr);
   return leer_csv(std::move(lector), sep, 0, 0);

@@ -241,5 +241,30 @@ TEST(Reader, AnyChunkingGivesTheSameResult) {
   }
 }
 
+TEST(Reader, WorkerThreadsGiveTheSameTable) {
+  // Enough rows for many batches; columns of every kind, some rows short, some blank.
+  std::string texto = "id,x,cat,txt,vacia,mezcla\n";
+  std::uint32_t s = 12345;
+  auto azar = [&] { return (s = s * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < 40'000; ++i) {
+    texto += std::to_string(i) + "," + std::to_string(static_cast<int>(azar() % 2001) - 1000) + "." +
+             std::to_string(azar() % 100) + ",c" + std::to_string(azar() % 7) + ",\"t " +
+             std::to_string(azar()) + "\",";
+    if (azar() % 10 == 0) texto += "NA";
+    texto += azar() % 5 == 0 ? ",palabra" : ",1e" + std::to_string(azar() % 30);
+    if (azar() % 50 == 0) texto += "\n";
+    if (azar() % 40 == 0) texto += "\n1,2";
+    texto += "\n";
+  }
+  const auto referencia = como_texto(leer_texto(texto, 1000, 0));
+  ASSERT_EQ(referencia.rfind("error", 0), std::string::npos);
+  for (unsigned hilos : {1u, 3u, 6u, 12u}) {
+    EXPECT_EQ(como_texto(leer_texto(texto, 1000, hilos)), referencia) << hilos;
+  }
+  // An error part way abandons the workers cleanly.
+  const auto r = leer_texto(texto + "1,2,3,4,5,6,7\n", 10, 4);
+  ASSERT_FALSE(r);
+}
+
 }  // namespace
 }  // namespace nucleo

@@ -160,6 +160,25 @@ TEST(Profile, OverflowingSumIsInfinite) {
   EXPECT_EQ(p.max, 1.7e308);
 }
 
+TEST(DistinctSet, TellsTextsApartByEveryByte) {
+  ConjuntoDeTextos s;
+  const std::string largo(40, 'x');
+  const std::string largo_y = largo + "y";
+  const std::string_view textos[] = {"", "a", "ab", std::string_view("ab\0", 3), "abcdefgh",
+                                     "abcdefghi", "abcdefghj", largo, largo_y, "1", "1.0"};
+  for (auto t : textos) EXPECT_TRUE(s.agregar_si_cabe(t, 100));
+  EXPECT_EQ(s.size(), std::size(textos));
+  for (auto t : textos) EXPECT_TRUE(s.contiene(t));
+  EXPECT_FALSE(s.contiene("abcdefghk"));
+  EXPECT_FALSE(s.contiene(largo + "z"));
+  // Growth keeps every text findable.
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(s.agregar_si_cabe("t" + std::to_string(i) + largo, 10000));
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(s.contiene("t" + std::to_string(i) + largo));
+  EXPECT_EQ(s.size(), std::size(textos) + 5000);
+  EXPECT_FALSE(s.agregar_si_cabe("nuevo", s.size()));
+  EXPECT_TRUE(s.agregar_si_cabe("ab", s.size()));
+}
+
 TEST(Profile, DistinctCap) {
   auto a = nueva_columna("x");
   for (std::size_t i = 0; i < kMaxUnicos; ++i) anotar_valor(a, "v" + std::to_string(i));

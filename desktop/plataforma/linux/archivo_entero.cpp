@@ -74,7 +74,7 @@ zavel::Resultado<std::string> leer_archivo_entero(const std::string& ruta) {
   return bytes;
 }
 
-zavel::Resultado<void> escribir_archivo_entero(const std::string& ruta, std::string_view bytes) {
+zavel::Resultado<void> guardar_archivo_entero(const std::string& ruta, std::string_view bytes) {
   Descriptor fd(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return zavel::fallo(descripcion_del_ultimo_error());
   std::size_t hecho = 0;

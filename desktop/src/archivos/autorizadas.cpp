@@ -4,6 +4,19 @@
 
 namespace zavel::archivos {
 
+namespace {
+
+// The canonical form, or the text as received when that fails; and its equality key.
+std::pair<std::string, std::string> ruta_y_clave(const std::string& ruta) {
+  if (auto canonica = plataforma::forma_canonica(ruta)) {
+    auto clave = plataforma::clave_de_ruta(*canonica, plataforma::FormaDeRuta::canonica);
+    return {std::move(*canonica), std::move(clave)};
+  }
+  return {ruta, plataforma::clave_de_ruta(ruta, plataforma::FormaDeRuta::recibida)};
+}
+
+}  // namespace
+
 std::size_t Autorizadas::tamano() const {
   std::lock_guard b(mutex_);
   return rutas_.size();
@@ -14,8 +27,7 @@ void autorizar(Autorizadas& estado, const std::string& ruta) {
   if (estado.roto_) return;
   try {
     if (estado.rutas_.size() >= kMaximoDeAutorizadas) estado.rutas_.clear();
-    std::string guardada = plataforma::forma_canonica(ruta).value_or(ruta);
-    auto clave = plataforma::clave_de_ruta(guardada);
+    auto [guardada, clave] = ruta_y_clave(ruta);
     estado.rutas_.try_emplace(std::move(clave), std::move(guardada));
   } catch (...) {
     // A fault while holding the lock leaves the set in doubt for the rest of the run.
@@ -24,8 +36,7 @@ void autorizar(Autorizadas& estado, const std::string& ruta) {
 }
 
 Resultado<std::string> verificar_autorizada(Autorizadas& estado, const std::string& ruta) {
-  std::string candidata = plataforma::forma_canonica(ruta).value_or(ruta);
-  auto clave = plataforma::clave_de_ruta(candidata);
+  auto [candidata, clave] = ruta_y_clave(ruta);
   std::lock_guard b(estado.mutex_);
   if (estado.roto_ || ruta.empty() || !estado.rutas_.contains(clave)) {
     return fallo(std::string(kNoAutorizada));

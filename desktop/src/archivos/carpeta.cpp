@@ -1,10 +1,11 @@
 // zv_carpeta_elegir and zv_carpeta_abrir: choosing a project folder and showing it.
 #include <nlohmann/json.hpp>
 
-#include "archivos/abridor_de_carpetas.hpp"
 #include "archivos/autorizadas.hpp"
 #include "archivos/frases.hpp"
-#include "archivos/ruta_como_texto.hpp"
+#include "archivos/ruta_en_carpeta.hpp"
+#include "archivos/textos.hpp"
+#include "comandos/abridor_del_sistema.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 #include "marco/dialogos.hpp"
@@ -31,7 +32,7 @@ asio::awaitable<Salida> zv_carpeta_elegir(marco::Llamada& llamada) {
   auto texto = archivos::ruta_como_texto(*elegida);
   if (!es_carpeta(texto)) co_return fallo(std::string(archivos::kNoEsCarpeta));
   archivos::autorizar(**est, texto);
-  nlohmann::json respuesta{{"nombre", std::string(archivos::ultimo_componente(texto))},
+  nlohmann::json respuesta{{"nombre", archivos::nombre_de_ruta(texto)},
                            {"ruta", texto}};
   co_return json(respuesta);
 }
@@ -47,8 +48,9 @@ asio::awaitable<Salida> zv_carpeta_abrir(marco::Llamada& llamada) {
   if (!es_carpeta(*ruta)) co_return fallo(std::string(archivos::kCarpetaYaNoExiste));
 
   // The canonical form the check returned, not the page's text.
-  auto abridor = llamada.app->estado().buscar<archivos::AbridorDeCarpetas>();
-  auto abierta = abridor ? abridor->abrir(*ruta) : archivos::abrir_carpeta_en_el_sistema(*ruta);
+  // The Windows rule is `explorer.exe FOLDER`; here the desktop's opener, `xdg-open FOLDER`:
+  // one argument, no shell, not waited for.
+  auto abierta = abridor_del_sistema(llamada).abrir(*ruta);
   if (!abierta) co_return fallo(std::string(archivos::kNoSeAbrioLaCarpeta));
   co_return nulo();
 }

@@ -1,9 +1,10 @@
 // zv_elegir_archivo: the data-file picker. Its filters decide which formats the user can reach.
 #include "archivos/autorizadas.hpp"
-#include "archivos/ruta_como_texto.hpp"
-#include "archivos/texto_o_nulo.hpp"
+#include "archivos/ruta_en_carpeta.hpp"
+#include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
+#include "comandos/texto_o_nulo.hpp"
 #include "marco/dialogos.hpp"
 
 namespace zavel::comandos {
@@ -37,7 +38,7 @@ asio::awaitable<Salida> zv_elegir_archivo(marco::Llamada& llamada) {
   // The grant stores the canonical form; the reply is the dialog's own text, which
   // canonicalises to it on the page's next request.
   archivos::autorizar(**est, texto);
-  co_return archivos::texto_o_nulo(std::move(texto));
+  co_return escribir_texto_o_nulo(std::move(texto));
 }
 
 }  // namespace zavel::comandos

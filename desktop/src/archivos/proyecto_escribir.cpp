@@ -5,7 +5,8 @@
 #include "archivos/autorizadas.hpp"
 #include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
-#include "archivos/ruta_como_texto.hpp"
+#include "archivos/ruta_en_carpeta.hpp"
+#include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 #include "plataforma/archivo_entero.hpp"
@@ -41,7 +42,7 @@ asio::awaitable<Salida> zv_proyecto_escribir(marco::Llamada& llamada) {
 
   Json escritos = Json::array();
   for (const auto& a : *lista) {
-    auto escrito = plataforma::escribir_archivo_entero(archivos::unir(*raiz, a.nombre), a.contenido);
+    auto escrito = plataforma::guardar_archivo_entero(archivos::ruta_en_carpeta(*raiz, a.nombre), a.contenido);
     if (!escrito) co_return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, escrito.error()));
     escritos.push_back(Json{{"bytes", static_cast<std::uint64_t>(a.contenido.size())},
                         {"nombre", a.nombre}});

@@ -4,7 +4,8 @@
 #include "archivos/autorizadas.hpp"
 #include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
-#include "archivos/ruta_como_texto.hpp"
+#include "archivos/ruta_en_carpeta.hpp"
+#include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 #include "nucleo/utf8.hpp"
@@ -34,7 +35,7 @@ asio::awaitable<Salida> zv_proyecto_leer(marco::Llamada& llamada) {
     if (!archivos::nombre_de_proyecto(nombre)) {
       co_return fallo(archivos::texto_nombre_no_leible(nombre));
     }
-    const auto ruta = archivos::unir(*raiz, nombre);
+    const auto ruta = archivos::ruta_en_carpeta(*raiz, nombre);
     auto datos = plataforma::datos_de_archivo(ruta);
     if (!datos || !datos->es_regular) {
       leidos.push_back(Json{{"existe", false}, {"nombre", nombre}});

@@ -4,10 +4,11 @@
 
 #include "archivos/autorizadas.hpp"
 #include "archivos/frases.hpp"
-#include "archivos/ruta_como_texto.hpp"
-#include "archivos/texto_o_nulo.hpp"
+#include "archivos/ruta_en_carpeta.hpp"
+#include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
+#include "comandos/texto_o_nulo.hpp"
 #include "marco/dialogos.hpp"
 #include "nucleo/utf8.hpp"
 #include "plataforma/archivo_entero.hpp"
@@ -26,9 +27,9 @@ Salida guardar(marco::Llamada& llamada, const std::string& nombre, std::string_v
   if (!destino) return nulo();
   // Written where the user chose, byte for byte, even when the reply's text form had to
   // replace part of the path.
-  auto escrito = plataforma::escribir_archivo_entero(*destino, bytes);
+  auto escrito = plataforma::guardar_archivo_entero(*destino, bytes);
   if (!escrito) return std::move(escrito).como_error();
-  return archivos::texto_o_nulo(archivos::ruta_como_texto(*destino));
+  return escribir_texto_o_nulo(archivos::ruta_como_texto(*destino));
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ asio::awaitable<Salida> zv_abrir_texto(marco::Llamada& llamada) {
   if (!bytes) co_return std::move(bytes).como_error();
   if (!nucleo::es_utf8_valido(*bytes)) co_return fallo(std::string(archivos::kNoEsUtf8));
 
-  nlohmann::json respuesta{{"nombre", std::string(archivos::ultimo_componente(ruta))},
+  nlohmann::json respuesta{{"nombre", archivos::nombre_de_ruta(ruta)},
                            {"ruta", ruta},
                            {"texto", std::move(bytes).valor()}};
   co_return json(respuesta);

@@ -10,8 +10,8 @@
 #include "contexto/permisos_de_la_ventana.hpp"
 #include "contexto/politica.hpp"
 #include "contexto/ventana.hpp"
-#include "contexto/version_semantica.hpp"
 #include "marco/scripts_de_pagina.hpp"
+#include "marco/version_semantica.hpp"
 
 namespace zavel::contexto {
 
@@ -33,7 +33,7 @@ marco::Contexto contexto_generado(marco::RecursosIncrustados recursos) {
                  "icons/icon.ico"};
   conf.plugins["updater"] = configuracion_del_actualizador();
 
-  auto version = leer_version_semantica(kVersion);
+  auto version = marco::leer_version(kVersion);
   if (!version) throw std::invalid_argument("the package version is not a semantic version");
   c.paquete = {std::string(kNombreDelProducto), std::move(*version), "", std::string(kDescripcion),
                std::string(kNombreDelPaquete)};

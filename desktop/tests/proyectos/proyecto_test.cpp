@@ -112,13 +112,14 @@ TEST_F(Proyecto, LeerFallos) {
   }
 }
 
-TEST_F(Proyecto, LeerCarpetaBorradaTrasConcederlaDaEntradasAusentes) {
+TEST_F(Proyecto, CarpetaBorradaTrasConcederlaSeRechaza) {
+  // The request no longer canonicalises, and a path as received never equals a canonical one.
   auto c = carpeta_concedida();
   fs::remove(c);
   auto r = llamar("zv_proyecto_leer", {{"carpeta", c}, {"nombres", {"plan.zavel"}}});
-  ASSERT_TRUE(r.ok) << r.texto();
-  EXPECT_EQ(r.json, R"({"archivos":[{"existe":false,"nombre":"plan.zavel"}],"carpeta":")" + c +
-                        R"("})");
+  EXPECT_EQ(r.texto(), kNoAutorizada);
+  r = llamar("zv_proyecto_escribir", {{"carpeta", c}, {"archivos", json::array()}});
+  EXPECT_EQ(r.texto(), kNoAutorizada);
 }
 
 TEST_F(Proyecto, EscribirYLeerDeVuelta) {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "archivos/abridor_de_carpetas.hpp"
+#include "comandos/abridor_del_sistema.hpp"
 #include "entorno.hpp"
 
 namespace prueba {
@@ -102,7 +102,7 @@ TEST_F(Selector, CarpetaElegir) {
 
 struct Abridor : Entorno {
   Abridor() {
-    auto a = std::make_shared<zavel::archivos::AbridorDeCarpetas>();
+    auto a = std::make_shared<zavel::comandos::AbridorDelSistema>();
     a->abrir = [this](const std::string& carpeta) -> zavel::Resultado<void> {
       std::lock_guard b(mutex);
       abiertas.push_back(carpeta);
@@ -140,10 +140,9 @@ TEST_F(Abridor, Rechazos) {
   const std::vector<Caso> casos = {
       {{{"carpeta", ruta("otra")}}, kNoAutorizada},
       {{{"carpeta", ""}}, kNoAutorizada},
-      // Gone since it was granted: another spelling no longer resolves to the stored form; the
-      // stored form itself still matches, and then is no folder.
+      // Gone since it was granted: the request no longer canonicalises, so it matches nothing.
       {{{"carpeta", raiz + "/./borrada"}}, kNoAutorizada},
-      {{{"carpeta", borrada}}, "Esa carpeta ya no existe."},
+      {{{"carpeta", borrada}}, kNoAutorizada},
       {{{"carpeta", ruta("datos.csv")}}, "Esa carpeta ya no existe."},
       {json::object(),
        "invalid args `carpeta` for command `zv_carpeta_abrir`: command zv_carpeta_abrir missing "

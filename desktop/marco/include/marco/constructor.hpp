@@ -24,6 +24,8 @@ class ServicioNativo {
  public:
   virtual ~ServicioNativo() = default;
   virtual std::string_view nombre() const = 0;
+  // Called once when the application is built, before any call arrives. Main thread.
+  virtual void preparar(const Contexto& /*contexto*/) {}
   // Answers "plugin:<nombre>|<operacion>" after the permission check admitted it.
   virtual void atender(std::string_view operacion, Llamada llamada) = 0;
 };

@@ -2,23 +2,26 @@
 // separate pool for work that blocks for a long time.
 #pragma once
 
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-#include <asio/thread_pool.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include "zavel/resultado.hpp"
 
@@ -53,29 +56,52 @@ class Runtime {
 // The runtime's description of blocking work that did not end normally.
 std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fallo);
 
+namespace detalle {
+
+// Blocking work and what became of it; shared by the awaiting task and the pool thread.
+template <class F, class R>
+struct TrabajoBloqueante {
+  explicit TrabajoBloqueante(F&& f) : funcion(std::move(f)) {}
+  F funcion;
+  std::optional<R> salida;
+  std::exception_ptr fallo;
+};
+
+}  // namespace detalle
+
 // Runs f on the blocking pool and awaits it without holding a worker thread. Gives back f's
 // own result, or, when f ended by an exception, the failure "task {id} panicked with message
 // {mensaje}" (or "task {id} panicked" for a non-standard exception). Call from a task.
+//
+// g++ 12 destroys a temporary with a destructor twice when it stands inside a co_await
+// operand. Pass a named callable, `co_await esperar_tarea_bloqueante(std::move(trabajo))`,
+// never a lambda with captures written in the call; this function keeps its own temporaries
+// out of its co_await operands for the same reason.
 template <class F>
 auto esperar_tarea_bloqueante(F f) -> asio::awaitable<zavel::Resultado<std::invoke_result_t<F&>>> {
   using R = std::invoke_result_t<F&>;
   Runtime& rt = Runtime::global();
   const std::uint64_t id = rt.siguiente_id();
-  std::exception_ptr fallo;
-  std::optional<R> salida;
-  try {
-    // The coroutine runs on the pool and the caller resumes on its own executor.
-    salida = co_await asio::co_spawn(
-        rt.bloqueante().get_executor(),
-        [f = std::move(f)]() mutable -> asio::awaitable<std::optional<R>> {
-          co_return std::optional<R>(f());
-        },
-        asio::use_awaitable);
-  } catch (...) {
-    fallo = std::current_exception();
+  auto trabajo = std::make_shared<detalle::TrabajoBloqueante<F, R>>(std::move(f));
+  auto* pool = &rt.bloqueante();
+  auto iniciar = [trabajo, pool](auto manejador) {
+    asio::post(*pool, [trabajo, manejador = std::move(manejador)]() mutable {
+      try {
+        trabajo->salida.emplace(trabajo->funcion());
+      } catch (...) {
+        trabajo->fallo = std::current_exception();
+      }
+      auto ejecutor = asio::get_associated_executor(manejador);
+      asio::dispatch(ejecutor, std::move(manejador));
+    });
+  };
+  auto espera = asio::async_initiate<const asio::use_awaitable_t<>, void()>(std::move(iniciar),
+                                                                            asio::use_awaitable);
+  co_await std::move(espera);
+  if (trabajo->fallo || !trabajo->salida) {
+    co_return zavel::fallo(descripcion_de_tarea_fallida(id, trabajo->fallo));
   }
-  if (fallo || !salida) co_return zavel::fallo(descripcion_de_tarea_fallida(id, fallo));
-  co_return std::move(*salida);
+  co_return std::move(*trabajo->salida);
 }
 
 }  // namespace marco

@@ -1,4 +1,5 @@
-// The backend-neutral native services: process control ("process") and self-update ("updater").
+// The backend-neutral process-control service ("process"); the self-update service is in
+// marco/actualizacion/servicio.hpp.
 #pragma once
 
 #include <memory>
@@ -12,10 +13,6 @@ namespace marco {
 // `restart` records the request and ends the loop with 0, after which the backend calls
 // reiniciar_si_se_pidio(). Both answer null before the loop ends. Any thread.
 std::unique_ptr<ServicioNativo> crear_servicio_de_proceso();
-
-// "updater": `check`, `download`, `install` and `download_and_install` each answer an error
-// naming the operation as not built in this program yet. Any thread.
-std::unique_ptr<ServicioNativo> crear_servicio_de_actualizacion();
 
 // True once the page asked for a restart. Any thread.
 bool reinicio_pedido();

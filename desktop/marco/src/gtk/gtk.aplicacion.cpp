@@ -1,6 +1,8 @@
 #include "gtk.aplicacion.hpp"
 
+#include <atomic>
 #include <cassert>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -8,6 +10,7 @@
 #include "gtk.enlace.hpp"
 #include "gtk.servicios.hpp"
 #include "marco/backend_gtk.hpp"
+#include "marco/actualizacion/servicio.hpp"
 #include "marco/dialogos.hpp"
 #include "marco/servicios.hpp"
 #include "marco/scripts_de_pagina.hpp"
@@ -16,17 +19,22 @@ namespace marco::gtk {
 
 namespace {
 
-struct Tarea {
-  std::function<void()> f;
-};
+// Work posted from other threads waits here; one idle source drains it all, so a burst of
+// replies costs one main-loop wake-up rather than one each.
+std::mutex cola_mutex;
+std::vector<std::function<void()>> cola;
+bool drenado_pendiente = false;
 
-gboolean correr_tarea(gpointer datos) {
-  auto* t = static_cast<Tarea*>(datos);
-  t->f();
+gboolean drenar(gpointer) {
+  std::vector<std::function<void()>> lote;
+  {
+    std::lock_guard b(cola_mutex);
+    lote.swap(cola);
+    drenado_pendiente = false;
+  }
+  for (auto& f : lote) f();
   return G_SOURCE_REMOVE;
 }
-
-void borrar_tarea(gpointer datos) { delete static_cast<Tarea*>(datos); }
 
 std::string carpeta_de(const gchar* base, const std::string& identificador) {
   gchar* ruta = g_build_filename(base, identificador.c_str(), nullptr);
@@ -35,15 +43,24 @@ std::string carpeta_de(const gchar* base, const std::string& identificador) {
   return r;
 }
 
-std::thread::id hilo_principal;
+// Set once when the application is built; read from any thread.
+std::atomic<std::thread::id> hilo_principal;
 
 }  // namespace
 
 void afirmar_hilo_principal() { assert(std::this_thread::get_id() == hilo_principal); }
 
 void en_hilo_principal(std::function<void()> f) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, correr_tarea, new Tarea{std::move(f)}, borrar_tarea);
+  bool programar = false;
+  {
+    std::lock_guard b(cola_mutex);
+    cola.push_back(std::move(f));
+    programar = !std::exchange(drenado_pendiente, true);
+  }
+  if (programar) g_idle_add_full(G_PRIORITY_DEFAULT, drenar, nullptr, nullptr);
 }
+
+bool en_el_hilo_principal() { return std::this_thread::get_id() == hilo_principal; }
 
 GtkWindow* ventana_nativa(Aplicacion& app, std::string_view etiqueta) {
   afirmar_hilo_principal();
@@ -61,10 +78,10 @@ AplicacionGtk::AplicacionGtk(Constructor constructor, Contexto contexto, bool au
 
 AplicacionGtk::~AplicacionGtk() {
   *vivo_ = nullptr;
+  cerrando_ = true;
   for (auto& v : ventanas_) {
     if (v->arrastre.salida_pendiente) g_source_remove(v->arrastre.salida_pendiente);
     if (v->ventana) {
-      g_signal_handlers_disconnect_by_data(v->ventana, v.get());
       gtk_widget_destroy(GTK_WIDGET(v->ventana));
     }
     if (v->contenido) g_object_unref(v->contenido);
@@ -137,6 +154,7 @@ WebKitWebView* AplicacionGtk::vista_para_automatizacion() {
 }
 
 void AplicacionGtk::ventana_cerrada(VentanaGtk* v) {
+  if (cerrando_) return;
   puente_->olvidar_oyentes(v->etiqueta);
   v->ventana = nullptr;
   v->vista = nullptr;

@@ -90,12 +90,15 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   std::vector<std::unique_ptr<VentanaGtk>> ventanas_;
   GMainLoop* bucle_ = nullptr;  // owned
   std::optional<int> codigo_;
+  bool cerrando_ = false;  // the destructor is taking the windows down
   // Lets closures queued from other threads tell that the application is gone.
   std::shared_ptr<AplicacionGtk*> vivo_;
 };
 
 // Debug builds check that a main-thread-only call is made on the main thread.
 void afirmar_hilo_principal();
+// Whether the caller runs on the main thread. Any thread.
+bool en_el_hilo_principal();
 
 // Wiring done in their own files.
 void conectar_esquema(AplicacionGtk& app, WebKitWebContext* contexto);

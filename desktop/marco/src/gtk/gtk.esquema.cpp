@@ -53,9 +53,7 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer datos) {
 // A document of the application's own content never shows inside a frame, not even inside
 // its own page: the engine ignores frame-ancestors on this scheme, so the response is refused
 // here. Subresources are not policy decisions, so only documents are affected.
-gboolean al_decidir(WebKitWebView* vista, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo,
-                    gpointer datos) {
-  auto* app = static_cast<AplicacionGtk*>(datos);
+gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo, gpointer) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* d = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(d)) {
@@ -78,8 +76,6 @@ gboolean al_decidir(WebKitWebView* vista, WebKitPolicyDecision* decision, WebKit
       return TRUE;
     }
   }
-  (void)vista;
-  (void)app;
   return FALSE;
 }
 
@@ -98,7 +94,7 @@ void conectar_esquema(AplicacionGtk& app, WebKitWebContext* contexto) {
 }
 
 void conectar_politicas(AplicacionGtk& app, VentanaGtk& v) {
-  g_signal_connect(v.vista, "decide-policy", G_CALLBACK(al_decidir), &app);
+  g_signal_connect(v.vista, "decide-policy", G_CALLBACK(al_decidir), nullptr);
   g_signal_connect(v.vista, "load-changed", G_CALLBACK(al_cambiar_carga), &app);
 }
 

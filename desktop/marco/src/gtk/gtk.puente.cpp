@@ -32,15 +32,21 @@ class CanalGtk : public CanalDeRespuesta {
  private:
   void enviar(std::string texto) {
     auto* r = std::exchange(respuesta_, nullptr);
-    en_hilo_principal([r, c = contexto_, texto = std::move(texto)] {
-      GBytes* bytes = g_bytes_new_static(texto.data(), texto.size());
-      JSCValue* valor = jsc_value_new_string_from_bytes(c, bytes);
-      g_bytes_unref(bytes);
-      webkit_script_message_reply_return_value(r, valor);
-      g_object_unref(valor);
-      g_object_unref(c);
-      webkit_script_message_reply_unref(r);
-    });
+    // An answer made on the main thread (inline commands) goes out at once.
+    if (en_el_hilo_principal()) {
+      devolver(r, contexto_, texto);
+      return;
+    }
+    en_hilo_principal([r, c = contexto_, texto = std::move(texto)] { devolver(r, c, texto); });
+  }
+  static void devolver(WebKitScriptMessageReply* r, JSCContext* c, const std::string& texto) {
+    GBytes* bytes = g_bytes_new_static(texto.data(), texto.size());
+    JSCValue* valor = jsc_value_new_string_from_bytes(c, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(r, valor);
+    g_object_unref(valor);
+    g_object_unref(c);
+    webkit_script_message_reply_unref(r);
   }
   WebKitScriptMessageReply* respuesta_;
   JSCContext* contexto_;

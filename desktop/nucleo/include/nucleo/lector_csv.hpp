@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,11 @@
 #include "zavel/resultado.hpp"
 
 namespace nucleo {
+
+namespace detalle {
+class Perfilador;
+struct Celda;
+}  // namespace detalle
 
 inline constexpr std::string_view kArchivoVacio = "El archivo está vacío.";
 inline constexpr std::string_view kTerminaEntreComillas =
@@ -61,10 +67,15 @@ struct TablaLeida {
   std::uint64_t ms = 0;
 };
 
-// One per opening. Not shared between threads.
+// One per opening, used from one thread. With `hilos_de_perfil` above 0 the columns are
+// profiled by that many worker threads of its own (at most one per column), joined when the
+// reader ends; the results are the same as with 0, which profiles on the calling thread.
 class LectorCsv {
  public:
-  LectorCsv(char separador, std::uint64_t muestra_max);
+  LectorCsv(char separador, std::uint64_t muestra_max, unsigned hilos_de_perfil = 0);
+  ~LectorCsv();
+  LectorCsv(const LectorCsv&) = delete;
+  LectorCsv& operator=(const LectorCsv&) = delete;
 
   // One byte, line ends already turned into LF.
   void empujar_caracter(unsigned char byte);
@@ -88,6 +99,7 @@ class LectorCsv {
 
   unsigned char separador_;
   std::uint64_t muestra_max_;
+  unsigned hilos_de_perfil_;
   // The current record: decoded fields packed one after another; the open field is the tail
   // after the last end.
   std::string registro_;
@@ -102,7 +114,10 @@ class LectorCsv {
   std::uint64_t filas_ = 0;
   std::uint64_t registro_numero_ = 0;
   std::optional<std::string> error_;
-  std::vector<std::string_view> valores_;  // scratch, one per column
+  std::vector<std::string_view> valores_;  // scratch, one per field
+  std::vector<detalle::Celda> celdas_;     // scratch, one per column
+  // Declared last: its workers use `columnas_` and stop before it is released.
+  std::unique_ptr<detalle::Perfilador> perfilador_;
 };
 
 // End of input: completes the last record and builds the table, or gives the error sentence.

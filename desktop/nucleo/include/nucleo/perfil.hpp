@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <absl/container/flat_hash_set.h>
+#include "nucleo/conjunto_de_textos.hpp"
 
 namespace nucleo {
 
@@ -21,9 +21,10 @@ std::optional<double> leer_numero(std::string_view texto);
 // The missing-value tokens, exact and case-sensitive: "", "NA", "NaN", "N/A", "null".
 bool es_faltante(std::string_view texto);
 
-struct AcumuladorDeColumna {
+// Aligned to a cache line: neighbouring columns may be updated by different threads.
+struct alignas(64) AcumuladorDeColumna {
   std::string nombre;
-  absl::flat_hash_set<std::string> unicos;  // absl's hash is seeded per process
+  ConjuntoDeTextos unicos;
   std::uint64_t n = 0;
   std::uint64_t faltantes = 0;
   std::uint64_t presentes = 0;

@@ -29,12 +29,16 @@ std::optional<std::string> rechazo_por_extension(const std::filesystem::path& ru
 // {"huella":{..},"tabla":{..}}, keys in ascending byte order at every level.
 std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const TablaLeida& tabla);
 
+// Worker threads for the column profiles of one reading: one less than the cores, at most 7.
+unsigned hilos_de_perfil_por_omision();
+
 // The blocking body of `zv_abrir`, on the path that the authorisation check returned. Emits
 // progress through `emisor`, reading `reloj` for the throttle and for `ms`. Blocking: run it on
 // the blocking pool, never on the main thread.
 zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
                                                   std::optional<std::uint64_t> muestra_max,
                                                   const EmisorDeProgreso& emisor,
-                                                  const Reloj& reloj);
+                                                  const Reloj& reloj,
+                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision());
 
 }  // namespace nucleo

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "nucleo/utf8.hpp"
+#include "perfilador.hpp"
 
 namespace nucleo {
 namespace {
@@ -42,8 +43,12 @@ std::string texto_fila_con_mas_campos(std::uint64_t registro, std::uint64_t camp
          std::to_string(campos) + " frente a " + std::to_string(nombres) + ").";
 }
 
-LectorCsv::LectorCsv(char separador, std::uint64_t muestra_max)
-    : separador_(static_cast<unsigned char>(separador)), muestra_max_(muestra_max) {}
+LectorCsv::LectorCsv(char separador, std::uint64_t muestra_max, unsigned hilos_de_perfil)
+    : separador_(static_cast<unsigned char>(separador)),
+      muestra_max_(muestra_max),
+      hilos_de_perfil_(hilos_de_perfil) {}
+
+LectorCsv::~LectorCsv() = default;
 
 std::string_view LectorCsv::campo(std::size_t i) const {
   const std::size_t inicio = i == 0 ? 0 : fines_[i - 1];
@@ -170,6 +175,8 @@ void LectorCsv::procesar_cabecera() {
   }
   muestra_.assign(nombres_.size(), ValoresDeMuestra{});
   valores_.reserve(nombres_.size());
+  celdas_.resize(nombres_.size());
+  perfilador_ = std::make_unique<detalle::Perfilador>(columnas_, hilos_de_perfil_);
   cabecera_vista_ = true;
 }
 
@@ -194,11 +201,13 @@ void LectorCsv::procesar_datos() {
   const bool a_muestra = filas_muestra_ < muestra_max_;
   for (std::size_t c = 0; c < columnas; ++c) {
     const std::string_view v = c < campos ? valores_[c] : std::string_view();
-    anotar_valor(columnas_[c], v);
+    celdas_[c] = c < campos ? detalle::Celda{static_cast<std::size_t>(v.data() - registro_.data()), v.size()}
+                            : detalle::Celda{0, 0};
     if (a_muestra) {
       muestra_[c].agregar(v);
     }
   }
+  perfilador_->anotar_fila(registro_, celdas_);
   if (a_muestra) {
     ++filas_muestra_;
   }
@@ -219,6 +228,7 @@ zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador, std::u
   if (!lector.cabecera_vista_) {
     return zavel::fallo(std::string(kArchivoVacio));
   }
+  lector.perfilador_->terminar();
   TablaLeida t;
   t.separador = std::string(1, separador);
   t.filas = lector.filas_;

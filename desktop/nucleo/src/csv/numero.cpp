@@ -23,6 +23,9 @@ std::optional<double> leer_numero(std::string_view t) {
   // Digits with at most one point; count the order of magnitude of the first non-zero digit,
   // to tell an underflow from an overflow when the conversion is out of range.
   std::int64_t orden = 0;
+  std::uint64_t mantisa = 0;  // the digits as an integer, while they fit in 53 bits
+  int decimales = 0;
+  bool exacta = true;
   bool visto_no_cero = false;
   bool punto = false;
   bool algun_digito = false;
@@ -30,6 +33,11 @@ std::optional<double> leer_numero(std::string_view t) {
     const char c = *p;
     if (digito(c)) {
       algun_digito = true;
+      if (exacta) {
+        mantisa = mantisa * 10 + static_cast<std::uint64_t>(c - '0');
+        decimales += punto;
+        exacta = mantisa < (std::uint64_t{1} << 53);
+      }
       if (!punto) {
         if (visto_no_cero || c != '0') {
           visto_no_cero = true;
@@ -76,6 +84,17 @@ std::optional<double> leer_numero(std::string_view t) {
     if (exp_negativo) {
       exponente = -exponente;
     }
+  }
+  // Clinger's fast path: an integer below 2^53 times or over a power of ten up to 10^22 is one
+  // correctly rounded operation on exact doubles.
+  static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const std::int64_t potencia = exponente - decimales;
+  if (exacta && potencia >= -22 && potencia <= 22) {
+    double v = static_cast<double>(mantisa);
+    v = potencia < 0 ? v / kPotencias[-potencia] : v * kPotencias[potencia];
+    return negativo ? -v : v;
   }
   double valor = 0;
   const auto r = std::from_chars(cuerpo, fin, valor);

@@ -33,14 +33,8 @@ void anotar_valor(AcumuladorDeColumna& a, std::string_view texto) {
   }
   ++a.presentes;
   // Once the cap was hit by a new text, nothing more can change here: skip the set.
-  if (a.unicos_exactos) {
-    // Debian's Abseil has its own string_view; the set's lookups take that one.
-    const absl::string_view clave(texto.data(), texto.size());
-    if (a.unicos.size() < kMaxUnicos) {
-      a.unicos.lazy_emplace(clave, [&](const auto& construir) { construir(std::string(texto)); });
-    } else if (!a.unicos.contains(clave)) {
-      a.unicos_exactos = false;
-    }
+  if (a.unicos_exactos && !a.unicos.agregar_si_cabe(texto, kMaxUnicos)) {
+    a.unicos_exactos = false;
   }
   const auto numero = leer_numero(texto);
   if (!numero) {

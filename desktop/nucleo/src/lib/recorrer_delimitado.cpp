@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "archivo.hpp"
@@ -69,6 +70,11 @@ std::uint64_t milisegundos(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
+unsigned hilos_de_perfil_por_omision() {
+  const unsigned nucleos = std::thread::hardware_concurrency();
+  return std::clamp(nucleos, 1u, 8u) - 1;
+}
+
 std::uint64_t tope_de_muestra(std::optional<std::uint64_t> muestra_max) {
   return muestra_max ? std::min(*muestra_max, kMuestraMaxima) : kMuestraPorOmision;
 }
@@ -94,7 +100,8 @@ std::optional<std::string> rechazo_por_extension(const std::filesystem::path& ru
 zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
                                                   std::optional<std::uint64_t> muestra_max,
                                                   const EmisorDeProgreso& emisor,
-                                                  const Reloj& reloj) {
+                                                  const Reloj& reloj,
+                                                  unsigned hilos_de_perfil) {
   const std::uint64_t tope = tope_de_muestra(muestra_max);
   if (auto rechazo = rechazo_por_extension(ruta)) {
     return zavel::fallo(std::move(*rechazo));
@@ -143,7 +150,7 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
       resto = resto.subspan(3);
     }
     const char separador = detectar_separador(resto);
-    LectorCsv lector(separador, tope);
+    LectorCsv lector(separador, tope, hilos_de_perfil);
     bool cr_previo = false;
     lector.empujar_bloque(resto, cr_previo);
     if (lector.error()) {

@@ -27,9 +27,10 @@ zavel::Resultado<DatosDeArchivo> datos_de_archivo(const std::string& ruta);
 // (the buffer just grows when that size is unknown). Any thread; blocks on the disk.
 zavel::Resultado<std::string> leer_archivo_entero(const std::string& ruta);
 
-// Creates the file, or truncates it when present, and writes every byte (partial writes are
-// repeated); no temporary file, no rename, no flush to storage. A failure midway leaves the
+// Creates the file (mode 0666 before the umask, as any program the user runs saves), or
+// truncates it when present, and writes every byte (partial writes are repeated); no temporary
+// file, no rename, no flush to storage. A failure midway leaves the
 // file emptied or partly written. Any thread; blocks on the disk.
-zavel::Resultado<void> escribir_archivo_entero(const std::string& ruta, std::string_view bytes);
+zavel::Resultado<void> guardar_archivo_entero(const std::string& ruta, std::string_view bytes);
 
 }  // namespace plataforma

@@ -1,0 +1,28 @@
+// HTTPS downloads for the self-update, with certificate verification always on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "zavel/resultado.hpp"
+
+namespace marco::actualizacion {
+
+// Bytes received so far, and the total when the server announced it.
+using AvanceDeDescarga =
+    std::function<void(std::uint64_t recibidos, std::optional<std::uint64_t> total)>;
+
+// GETs an https:// address (redirects only to https://), verifying the peer's certificate and
+// host name against the system's trust store. Refuses more than `maximo` bytes, a status
+// other than 2xx, and a body shorter than announced. Any thread; blocks.
+zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_t maximo,
+                                            const AvanceDeDescarga& avance = {});
+
+#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
+// Test builds only: also trust this CA file (the release program trusts only the system's store).
+void confiar_tambien_en(std::string archivo_ca);
+#endif
+
+}  // namespace marco::actualizacion

@@ -1,0 +1,107 @@
+#include "marco/actualizacion/https.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace marco::actualizacion {
+
+namespace {
+
+#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
+std::string& ca_de_prueba() {
+  static std::string ruta;
+  return ruta;
+}
+#endif
+
+struct Destino {
+  std::string cuerpo;
+  std::uint64_t maximo = 0;
+  bool excedido = false;
+  const AvanceDeDescarga* avance = nullptr;
+  CURL* curl = nullptr;
+};
+
+size_t al_recibir(char* datos, size_t tam, size_t n, void* usuario) {
+  auto* d = static_cast<Destino*>(usuario);
+  const size_t bytes = tam * n;
+  if (d->cuerpo.size() + bytes > d->maximo) {
+    d->excedido = true;
+    return 0;  // aborts the transfer
+  }
+  d->cuerpo.append(datos, bytes);
+  if (d->avance && *d->avance) {
+    curl_off_t total = -1;
+    curl_easy_getinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    (*d->avance)(d->cuerpo.size(),
+                 total >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(total))
+                            : std::nullopt);
+  }
+  return bytes;
+}
+
+void iniciar_curl() {
+  static std::once_flag una_vez;
+  std::call_once(una_vez, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
+void confiar_tambien_en(std::string archivo_ca) { ca_de_prueba() = std::move(archivo_ca); }
+#endif
+
+zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_t maximo,
+                                            const AvanceDeDescarga& avance) {
+  if (url.rfind("https://", 0) != 0) {
+    return zavel::fallo("La dirección de actualización no es HTTPS: " + url + ".");
+  }
+  iniciar_curl();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return zavel::fallo("no se pudo descargar " + url + ": no se pudo iniciar libcurl");
+  Destino destino;
+  destino.maximo = maximo;
+  destino.avance = &avance;
+  destino.curl = curl.get();
+  char error[CURL_ERROR_SIZE] = {0};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+  // Give up on a stalled transfer rather than hang the service.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &destino);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "Zavel-actualizador");
+#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
+  if (!ca_de_prueba().empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca_de_prueba().c_str());
+#endif
+  CURLcode r = curl_easy_perform(c);
+  if (destino.excedido) {
+    return zavel::fallo("no se pudo descargar " + url + ": la respuesta pasa de " +
+                        std::to_string(maximo) + " bytes");
+  }
+  if (r != CURLE_OK) {
+    return zavel::fallo("no se pudo descargar " + url + ": " +
+                        (error[0] ? std::string(error) : std::string(curl_easy_strerror(r))));
+  }
+  long estado = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado);
+  if (estado < 200 || estado > 299) {
+    return zavel::fallo("no se pudo descargar " + url + ": el servidor respondió " +
+                        std::to_string(estado));
+  }
+  return std::move(destino.cuerpo);
+}
+
+}  // namespace marco::actualizacion

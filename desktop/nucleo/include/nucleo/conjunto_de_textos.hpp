@@ -1,0 +1,44 @@
+// A set of distinct texts for the column profiler: open addressing over compact slots that keep
+// the first 8 bytes and the length inline, so short texts (most cells) are compared without
+// touching the stored bytes. The hash is keyed from the system's random source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nucleo {
+
+class ConjuntoDeTextos {
+ public:
+  ConjuntoDeTextos();
+
+  std::size_t size() const { return inicios_.size() - 1; }
+  bool contiene(std::string_view texto) const;
+  // Adds the text when it is new and fewer than `tope` are held. False when it was new but the
+  // set was full; true otherwise.
+  bool agregar_si_cabe(std::string_view texto, std::size_t tope);
+
+ private:
+  struct Ranura {
+    std::uint64_t prefijo;   // first 8 bytes, zero-padded
+    std::uint32_t etiqueta;  // high hash bits and the length (saturated at 255)
+    std::uint32_t indice;    // 1-based index of the text; 0 marks an empty slot
+  };
+
+  std::uint64_t hash(std::string_view texto) const;
+  std::string_view texto(std::uint32_t indice) const;
+  // The slot holding the text, or the empty slot where it would go.
+  std::size_t buscar(std::string_view texto, std::uint64_t h, std::uint64_t prefijo,
+                     std::uint32_t etiqueta) const;
+  void crecer();
+
+  std::uint64_t semilla_[2];
+  std::vector<Ranura> ranuras_;
+  std::size_t mascara_ = 0;
+  std::string bytes_;                 // every text, one after another
+  std::vector<std::size_t> inicios_;  // where each begins, plus the end
+};
+
+}  // namespace nucleo

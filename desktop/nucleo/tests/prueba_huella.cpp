@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include "ayudas.hpp"
+#include "lib/archivo.hpp"
+#include "nucleo/error_del_sistema.hpp"
+#include "nucleo/huella.hpp"
+
+namespace nucleo {
+namespace {
+
+void poner_hora(const std::filesystem::path& ruta, time_t segundos, long nanos) {
+  const timespec tiempos[2] = {{segundos, nanos}, {segundos, nanos}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), tiempos, 0), 0);
+}
+
+TEST(Huella, EmptyFile) {
+  prueba::CarpetaTemporal d;
+  const auto ruta = d.escribir("vacio.csv", "");
+  int llamadas = 0;
+  const auto h = huella_de_archivo(ruta, [&](std::uint64_t) { ++llamadas; });
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->bytes, 0u);
+  EXPECT_EQ(h->sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(llamadas, 0);
+  EXPECT_EQ(h->nombre, "vacio.csv");
+  EXPECT_EQ(h->ruta, ruta.native());
+}
+
+TEST(Huella, ReportsAfterEveryRead) {
+  prueba::CarpetaTemporal d;
+  for (std::size_t tam : {std::size_t{262'144}, std::size_t{262'145}}) {
+    const auto ruta = d.escribir("a.csv", std::string(tam, 'a'));
+    std::vector<std::uint64_t> reportes;
+    const auto h = huella_de_archivo(ruta, [&](std::uint64_t n) { reportes.push_back(n); });
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->bytes, tam);
+    if (tam == 262'144) {
+      EXPECT_EQ(reportes, std::vector<std::uint64_t>{262'144});
+    } else {
+      EXPECT_EQ(reportes, (std::vector<std::uint64_t>{262'144, 262'145}));
+    }
+  }
+}
+
+TEST(Huella, KnownDigestAndJsonForm) {
+  prueba::CarpetaTemporal d;
+  const auto ruta = d.escribir("abc.txt", "abc");
+  poner_hora(ruta, 1'700'000'000, 123'999'999);
+  const auto h = huella_de_archivo(ruta, nullptr);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(serializar_huella(*h).dump(),
+            R"({"bytes":3,"modificado":1700000000123,"nombre":"abc.txt","ruta":")" +
+                ruta.native() +
+                R"(","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"})");
+}
+
+TEST(Huella, ModifiedTimeBefore1970IsLeftOut) {
+  prueba::CarpetaTemporal d;
+  const auto ruta = d.escribir("viejo.csv", "x");
+  poner_hora(ruta, -1, 999'000'000);
+  auto h = huella_de_archivo(ruta, nullptr);
+  ASSERT_TRUE(h);
+  EXPECT_FALSE(h->modificado.has_value());
+  EXPECT_FALSE(serializar_huella(*h).contains("modificado"));
+  poner_hora(ruta, 0, 0);
+  h = huella_de_archivo(ruta, nullptr);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->modificado, 0u);
+}
+
+TEST(Huella, InvalidPathBytesBecomeReplacement) {
+  prueba::CarpetaTemporal d;
+  const auto ruta = d.escribir("da\xFFtos.csv", "1");
+  const auto h = huella_de_archivo(ruta, nullptr);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->nombre, "da\xEF\xBF\xBDtos.csv");
+  EXPECT_EQ(h->ruta, (d.ruta() / "da\xEF\xBF\xBDtos.csv").native());
+  EXPECT_NO_THROW((void)serializar_huella(*h).dump());
+}
+
+TEST(Huella, LastComponent) {
+  struct Caso {
+    std::string_view ruta;
+    std::optional<std::string_view> final;
+  };
+  const Caso casos[] = {
+      {"/a/b/datos.csv", "datos.csv"}, {"datos.csv", "datos.csv"}, {"/a/b.csv/", "b.csv"},
+      {"/a/b.csv/.", "b.csv"},         {"/a/..", std::nullopt},   {"/", std::nullopt},
+      {"", std::nullopt},              {".", std::nullopt},       {"/a/.csv", ".csv"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(detalle::componente_final(c.ruta), c.final) << c.ruta;
+  }
+}
+
+TEST(Huella, FolderCannotBeRead) {
+  prueba::CarpetaTemporal d;
+  const auto h = huella_de_archivo(d.ruta(), nullptr);
+  ASSERT_FALSE(h);
+  EXPECT_EQ(h.error(), "Is a directory (os error 21)");
+}
+
+TEST(Huella, SystemErrors) {
+  prueba::CarpetaTemporal d;
+  const auto h = huella_de_archivo(d.ruta() / "no-existe.csv", nullptr);
+  ASSERT_FALSE(h);
+  EXPECT_EQ(h.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(texto_de_error_del_sistema(13), "Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace nucleo

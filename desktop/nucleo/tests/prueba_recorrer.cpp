@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "ayudas.hpp"
+#include "nucleo/recorrer_delimitado.hpp"
+
+namespace nucleo {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string leer_archivo(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A clock that moves on by `paso` at every reading, and the reports it let through.
+struct Lectura {
+  std::chrono::steady_clock::time_point ahora{};
+  std::chrono::milliseconds paso{0};
+  std::vector<std::pair<Fase, std::uint64_t>> eventos;
+
+  zavel::Resultado<std::string> recorrer(const std::filesystem::path& ruta,
+                                         std::optional<std::uint64_t> muestra = std::nullopt) {
+    return recorrer_delimitado(
+        ruta, muestra, [&](const Progreso& p) { eventos.emplace_back(p.fase, p.bytes); },
+        [&] { return ahora += paso; });
+  }
+};
+
+TEST(Recorrer, WholeReplyOfASmallFile) {
+  prueba::CarpetaTemporal d;
+  const auto ruta = d.escribir("pequeno.csv", leer_archivo(ZAVEL_DATOS_NUCLEO "/pequeno.csv"));
+  const timespec hora[2] = {{1'600'000'000, 5'000'000}, {1'600'000'000, 5'000'000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), hora, 0), 0);
+  Lectura l;
+  const auto r = l.recorrer(ruta);
+  ASSERT_TRUE(r) << r.error();
+  const std::string esperado =
+      R"({"huella":{"bytes":110,"modificado":1600000000005,"nombre":"pequeno.csv","ruta":")" +
+      ruta.native() +
+      R"(","sha256":")" + nucleo::huella_de_archivo(ruta, nullptr)->sha256 + R"("},"tabla":)" +
+      leer_archivo(ZAVEL_DATOS_NUCLEO "/pequeno.tabla.json");
+  EXPECT_EQ(*r + "\n", esperado);
+}
+
+TEST(Recorrer, ExtensionCheck) {
+  const char* aceptadas[] = {"/d/datos.csv", "/d/DATOS.CSV", "x.Tsv", "a.b.txt", "a.psv",
+                             "a.tab", "a.dat", "/d/datos.csv/"};
+  for (const char* r : aceptadas) EXPECT_FALSE(rechazo_por_extension(r)) << r;
+  const char* rechazadas[] = {"/d/datos.csv.gz", "/d/.csv", "/d/datos.", "/d/datos",
+                              "/d/..", "/", "/d/datos.parquet", "/d/datos.cs v"};
+  for (const char* r : rechazadas) EXPECT_TRUE(rechazo_por_extension(r)) << r;
+
+  Lectura l;
+  const auto r = l.recorrer("/no/existe/datos\xFF.json");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(),
+            "El núcleo nativo sólo recorre texto delimitado en streaming (.csv, .tsv, .txt, "
+            ".psv, .tab, .dat), y «/no/existe/datos\xEF\xBF\xBD.json» no lo es. Zavel SÍ abre "
+            "este archivo, por la otra puerta: los formatos binarios y columnares —.parquet, "
+            ".arrow, .xlsx, .dta, .sav, .rds, .json— se leen enteros y los descodifica la "
+            "aplicación. Si has llegado aquí es que el reparto de `P.vaEntero` no lo mandó por "
+            "donde debía.");
+  EXPECT_TRUE(l.eventos.empty());
+}
+
+TEST(Recorrer, SampleCapFromTheArgument) {
+  EXPECT_EQ(tope_de_muestra(std::nullopt), 200'000u);
+  EXPECT_EQ(tope_de_muestra(5'000'000), 1'000'000u);
+  EXPECT_EQ(tope_de_muestra(1'000'000), 1'000'000u);
+  EXPECT_EQ(tope_de_muestra(0), 0u);
+
+  prueba::CarpetaTemporal d;
+  const auto ruta = d.escribir("t.csv", "a,b\n1,2\n3,4\n");
+  Lectura l;
+  const auto j = nlohmann::json::parse(*l.recorrer(ruta, 0));
+  EXPECT_EQ(j["tabla"]["filasMuestra"], 0);
+  EXPECT_EQ(j["tabla"]["muestreada"], true);
+  EXPECT_EQ(j["tabla"]["columnas"][1]["valores"], nlohmann::json::array());
+}
+
+TEST(Recorrer, ProgressOfBothPasses) {
+  prueba::CarpetaTemporal d;
+  std::string texto = "a,b\n";
+  while (texto.size() < 300'000) texto += "12345,abcdefghi\n";
+  texto.resize(300'000);
+  texto.back() = '\n';
+  const auto ruta = d.escribir("p.csv", texto);
+
+  Lectura todas;  // 200 ms per clock reading: nothing is throttled
+  todas.paso = 200ms;
+  ASSERT_TRUE(todas.recorrer(ruta));
+  const std::vector<std::pair<Fase, std::uint64_t>> esperadas = {
+      {Fase::huella, 262'144}, {Fase::huella, 300'000}, {Fase::tabla, 65'536},
+      {Fase::tabla, 262'144},  {Fase::tabla, 300'000}};
+  EXPECT_EQ(todas.eventos, esperadas);
+
+  Lectura quieta;  // the clock never moves: only first, phase change and last blocks
+  ASSERT_TRUE(quieta.recorrer(ruta));
+  const std::vector<std::pair<Fase, std::uint64_t>> pocas = {
+      {Fase::huella, 262'144}, {Fase::huella, 300'000}, {Fase::tabla, 65'536},
+      {Fase::tabla, 300'000}};
+  EXPECT_EQ(quieta.eventos, pocas);
+}
+
+TEST(Recorrer, FileOfExactlyOneFirstChunk) {
+  prueba::CarpetaTemporal d;
+  std::string texto = "x\n";
+  while (texto.size() < 65'536) texto += "7\n";
+  ASSERT_EQ(texto.size(), 65'536u);
+  Lectura l;
+  l.paso = 200ms;
+  const auto r = l.recorrer(d.escribir("e.csv", texto));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(nlohmann::json::parse(*r)["tabla"]["filas"], 32'767);
+  const std::vector<std::pair<Fase, std::uint64_t>> esperadas = {{Fase::huella, 65'536},
+                                                                 {Fase::tabla, 65'536}};
+  EXPECT_EQ(l.eventos, esperadas);
+}
+
+TEST(Recorrer, CrLfSplitAcrossReads) {
+  prueba::CarpetaTemporal d;
+  // A CR as the last byte of the first chunk (65,535) and of the first full read (262,143).
+  for (std::size_t posicion : {std::size_t{65'535}, std::size_t{262'143}}) {
+    std::string crlf = "a,b\r\n";
+    while (crlf.size() < posicion) crlf += "1,2\r\n";
+    crlf.resize(posicion);
+    crlf += "\r\n3,4\r\n";
+    std::string lf;
+    for (std::size_t i = 0; i < crlf.size(); ++i) {
+      if (crlf[i] != '\r') lf += crlf[i];
+    }
+    ASSERT_EQ(crlf[posicion], '\r');
+    Lectura a, b;
+    const auto ra = a.recorrer(d.escribir("crlf.csv", crlf));
+    const auto rb = b.recorrer(d.escribir("lf.csv", lf));
+    ASSERT_TRUE(ra) << ra.error();
+    ASSERT_TRUE(rb) << rb.error();
+    auto ja = nlohmann::json::parse(*ra)["tabla"];
+    auto jb = nlohmann::json::parse(*rb)["tabla"];
+    ja.erase("bytes");
+    jb.erase("bytes");
+    EXPECT_EQ(ja, jb) << posicion;
+  }
+}
+
+TEST(Recorrer, EmptyAndBomOnlyFiles) {
+  prueba::CarpetaTemporal d;
+  for (std::string_view contenido : {std::string_view(""), std::string_view("\xEF\xBB\xBF")}) {
+    Lectura l;
+    const auto r = l.recorrer(d.escribir("v.csv", contenido));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "El archivo está vacío.");
+    const std::vector<std::pair<Fase, std::uint64_t>> esperadas =
+        contenido.empty() ? std::vector<std::pair<Fase, std::uint64_t>>{{Fase::tabla, 0}}
+                          : std::vector<std::pair<Fase, std::uint64_t>>{{Fase::huella, 3},
+                                                                        {Fase::tabla, 3}};
+    EXPECT_EQ(l.eventos, esperadas);
+  }
+}
+
+TEST(Recorrer, TabSeparatorAndHeaderOnly) {
+  prueba::CarpetaTemporal d;
+  Lectura l;
+  const auto r = l.recorrer(d.escribir("t.tsv", "a\tb\tc\n"));
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find(R"("separador":"\t")"), std::string::npos);
+  const auto t = nlohmann::json::parse(*r)["tabla"];
+  EXPECT_EQ(t["filas"], 0);
+  EXPECT_EQ(t["muestreada"], false);
+  EXPECT_EQ(t["columnas"].size(), 3u);
+  EXPECT_EQ(t["perfil"][2]["n"], 0);
+  EXPECT_EQ(t["perfil"][2]["propFaltantes"], 0.0);
+}
+
+TEST(Recorrer, ReaderErrorsInFirstAndLaterChunks) {
+  prueba::CarpetaTemporal d;
+  Lectura l;
+  auto r = l.recorrer(d.escribir("a.csv", "a,b\n1,2,3\n"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2).");
+
+  std::string grande = "a,b\n";
+  for (int i = 0; i < 50'000; ++i) grande += "1,2\n";
+  grande += "\"sin cerrar\n";
+  r = l.recorrer(d.escribir("b.csv", grande));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "El CSV termina dentro de un campo entrecomillado.");
+
+  grande += "\"\n5,6,7\n";
+  r = l.recorrer(d.escribir("c.csv", grande));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La fila 50003 del CSV tiene más campos que la cabecera (3 frente a 2).");
+}
+
+TEST(Recorrer, SystemErrors) {
+  prueba::CarpetaTemporal d;
+  Lectura l;
+  auto r = l.recorrer(d.ruta() / "falta.csv");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+  std::filesystem::create_directories(d.ruta() / "carpeta.csv");
+  r = l.recorrer(d.ruta() / "carpeta.csv");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+}
+
+}  // namespace
+}  // namespace nucleo

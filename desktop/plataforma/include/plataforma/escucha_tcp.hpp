@@ -1,0 +1,97 @@
+// Loopback TCP for a one-shot local HTTP listener: a listener on 127.0.0.1 with a port the
+// system picks, accept without blocking with the peer's address, and blocking receives with a
+// time-out on an accepted connection. The Windows backend serves the same contract with
+// Windows Sockets.
+//
+// Thread rule for everything here: any thread, one thread at a time per socket.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "zavel/resultado.hpp"
+
+namespace plataforma {
+
+// Owns one socket handle and closes it once.
+class SocketPropio {
+ public:
+  SocketPropio() = default;
+  explicit SocketPropio(int descriptor) : descriptor_(descriptor) {}
+  ~SocketPropio() { cerrar(); }
+  SocketPropio(SocketPropio&& otro) noexcept : descriptor_(otro.soltar()) {}
+  SocketPropio& operator=(SocketPropio&& otro) noexcept;
+  SocketPropio(const SocketPropio&) = delete;
+  SocketPropio& operator=(const SocketPropio&) = delete;
+
+  bool abierto() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+  void cerrar();
+
+ private:
+  int soltar() {
+    const int d = descriptor_;
+    descriptor_ = -1;
+    return d;
+  }
+  int descriptor_ = -1;
+};
+
+// A peer's IP address, in network byte order (4 bytes used for IPv4).
+struct DireccionDelPar {
+  enum class Familia { ipv4, ipv6, otra };
+  Familia familia = Familia::otra;
+  std::array<std::uint8_t, 16> bytes{};
+};
+
+// True for 127.0.0.0/8 and for ::1. Pure.
+bool es_de_loopback(const DireccionDelPar& direccion);
+
+// An accepted connection.
+class ConexionTcp {
+ public:
+  explicit ConexionTcp(SocketPropio socket) : socket_(std::move(socket)) {}
+
+  zavel::Resultado<void> poner_bloqueante();
+  zavel::Resultado<void> poner_tiempo_de_recepcion(std::chrono::milliseconds tiempo);
+  // Receives once into `destino`: the number of bytes, 0 when the peer ended its sending side,
+  // or the system's description (a receive time-out included).
+  zavel::Resultado<std::size_t> recibir(std::span<std::uint8_t> destino);
+  // Sends every byte; never raises a signal when the peer has gone.
+  zavel::Resultado<void> enviar_todo(std::string_view datos);
+  void cerrar() { socket_.cerrar(); }
+
+ private:
+  SocketPropio socket_;
+};
+
+struct ConexionAceptada {
+  ConexionTcp conexion;
+  DireccionDelPar par;
+};
+
+// A listening TCP socket.
+class EscuchaTcp {
+ public:
+  // Binds 127.0.0.1 with port 0 and listens. The error is the system's description.
+  static zavel::Resultado<EscuchaTcp> abrir_en_loopback();
+
+  // The port the system gave the socket. The error is the system's description.
+  zavel::Resultado<std::uint16_t> puerto() const;
+  zavel::Resultado<void> poner_no_bloqueante();
+  // One accept. In non-blocking mode it does not wait and gives nullopt when no connection is
+  // waiting. The connection comes back in blocking mode. The error is the system's description.
+  zavel::Resultado<std::optional<ConexionAceptada>> aceptar();
+  void cerrar() { socket_.cerrar(); }
+
+ private:
+  explicit EscuchaTcp(SocketPropio socket) : socket_(std::move(socket)) {}
+  SocketPropio socket_;
+};
+
+}  // namespace plataforma

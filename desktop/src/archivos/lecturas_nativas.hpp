@@ -1,0 +1,25 @@
+// The blocking bodies that run the native data library on a granted path.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "marco/aplicacion.hpp"
+#include "nucleo/progreso.hpp"
+#include "zavel/resultado.hpp"
+
+namespace zavel::archivos {
+
+inline constexpr std::string_view kEventoDeProgreso = "zv://progreso";
+
+// The fingerprint of `ruta` as JSON text, with no progress. Blocking: run it on the pool.
+Resultado<std::string> firmar_archivo(const std::string& ruta);
+
+// `zv_abrir`'s reading: both passes, with progress sent to every window through `app`, the
+// throttle read from `reloj`. Blocking: run it on the pool.
+Resultado<std::string> abrir_delimitado(marco::Aplicacion& app, const std::string& ruta,
+                                        std::optional<std::uint64_t> muestra_max,
+                                        const nucleo::Reloj& reloj);
+
+}  // namespace zavel::archivos

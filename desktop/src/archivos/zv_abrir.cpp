@@ -1,0 +1,31 @@
+// `zv_abrir`: fingerprint, then stream and profile one granted delimited file, with progress.
+#include "archivos/autorizadas.hpp"
+#include "archivos/en_el_pool.hpp"
+#include "archivos/lecturas_nativas.hpp"
+#include "archivos/textos.hpp"
+#include "comandos/argumentos.hpp"
+#include "comandos/ordenes.hpp"
+
+namespace zavel::comandos {
+
+asio::awaitable<Salida> zv_abrir(marco::Llamada& llamada) {
+  // The calling window comes first; progress goes to every window, so only the app is kept.
+  marco::Aplicacion* app = llamada.app;
+  auto est = estado<archivos::Autorizadas>(llamada);
+  if (!est) co_return std::move(est).como_error();
+  auto ruta = argumento<std::string>(llamada, "ruta");
+  if (!ruta) co_return std::move(ruta).como_error();
+  auto muestra = opcional<std::uint64_t>(llamada, "muestraMax");
+  if (!muestra) co_return std::move(muestra).como_error();
+
+  auto concedida = archivos::verificar_autorizada(**est, *ruta);
+  if (!concedida) co_return std::move(concedida).como_error();
+  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
+  auto trabajo = [app, r = std::move(concedida).valor(), m = *muestra] {
+    return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema());
+  };
+  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoLectura, std::move(trabajo));
+  co_return std::move(salida);
+}
+
+}  // namespace zavel::comandos

@@ -1,0 +1,33 @@
+#include "comandos/acceso_tabla.hpp"
+
+#include <string>
+
+#include "comandos/acceso_textos.hpp"
+
+namespace zavel::comandos {
+
+Resultado<void> TablaDeEscuchas::reemplazar(std::uint16_t puerto, plataforma::EscuchaTcp escucha) {
+  auto guarda = cerrojo_.bloquear();
+  if (guarda.roto()) return fallo(std::string(acceso::kEstadoInutilizable));
+  escuchas_.clear();
+  escuchas_.emplace(puerto, std::move(escucha));
+  return {};
+}
+
+Resultado<plataforma::EscuchaTcp> TablaDeEscuchas::tomar(std::uint16_t puerto) {
+  auto guarda = cerrojo_.bloquear();
+  if (guarda.roto()) return fallo(std::string(acceso::kEstadoInutilizable));
+  auto it = escuchas_.find(puerto);
+  if (it == escuchas_.end()) return fallo(std::string(acceso::kNingunaEntrada));
+  plataforma::EscuchaTcp escucha = std::move(it->second);
+  escuchas_.erase(it);
+  return escucha;
+}
+
+TablaDeEscuchas& escuchas_de_acceso() {
+  // Never destroyed: a wait may still be taking its listener while the process ends.
+  static TablaDeEscuchas* tabla = new TablaDeEscuchas();
+  return *tabla;
+}
+
+}  // namespace zavel::comandos
