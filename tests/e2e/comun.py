@@ -64,9 +64,17 @@ def invocar(d, orden, args=None):
 
 def ventana_x(titulo, limite=20):
     """The X window id of the top-level window with this exact title."""
-    r = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{titulo}$"],
-                       capture_output=True, text=True, timeout=limite, check=True)
-    return r.stdout.split()[0]
+    # Polled rather than `search --sync`: that gives up with status 1 when a window it is
+    # looking at goes away mid-search, which happens while the program is starting.
+    fin = time.monotonic() + limite
+    while True:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{titulo}$"],
+                           capture_output=True, text=True, timeout=limite)
+        if r.returncode == 0 and r.stdout.split():
+            return r.stdout.split()[0]
+        if time.monotonic() > fin:
+            raise AssertionError(f"no visible window titled {titulo!r}")
+        time.sleep(0.1)
 
 
 def geometria(ventana):
