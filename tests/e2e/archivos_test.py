@@ -1,5 +1,6 @@
 """A delimited file dropped on the window is granted and the page opens it, with progress; a path
 never granted is refused."""
+import json
 import os
 import unittest
 
@@ -49,7 +50,9 @@ class Archivos(PruebaDeVentana):
         total = len(CSV.encode())
         esperar(lambda: any(p["fase"] == "tabla" and p["bytes"] == total
                             for p in self.d.execute_script("return window.progresos")), limite=10)
-        progresos = self.d.execute_script("return window.progresos")
+        # As the page holds them: WebDriver's own copy of an object does not keep its key order.
+        progresos = [json.loads(t) for t in
+                     self.d.execute_script("return window.progresos.map(p => JSON.stringify(p))")]
         self.assertEqual(progresos[0]["fase"], "huella")
         for p in progresos:
             self.assertEqual(list(p), ["bytes", "fase", "rotulo", "total"])
