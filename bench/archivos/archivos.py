@@ -9,7 +9,8 @@ names the generator if it is not in ../shared/bench); nothing is committed.
 
 1. zv_abrir from the page on the 1 GiB file, from the call to the resolved promise (the check,
    the blocking pool, the reply's writing and its delivery to the page, with a progress listener
-   in the page), against zavel-leer of the same build on the same file (the native core alone,
+   in the page; also the time from its last progress event, the end of the reading, to the
+   promise), against zavel-leer of the same build on the same file (the native core alone,
    reply written to /dev/null), the two alternating round by round. Target: ratio under 1.10.
 2. zv_leer_bytes of a 100 MiB file, MB/s from the call to the resolved promise, against
    `base64 -w0` of the same file to /dev/null (coreutils: read and encode, no page).
@@ -78,7 +79,8 @@ def en_la_pagina(d, orden, ruta):
         "const t0 = performance.now();"
         "window.__MARCO__.invoke(arguments[0], {ruta: arguments[1]}).then(r => {"
         "  const ms = performance.now() - t0;"
-        "  hecho(['ok', ms, r.tabla ? {filas: r.tabla.filas, ms: r.tabla.ms, bytes: r.tabla.bytes}"
+        "  hecho(['ok', ms, r.tabla ? {filas: r.tabla.filas, ms: r.tabla.ms, bytes: r.tabla.bytes,"
+        "                              cola: (performance.now() - window.ultimo) / 1000}"
         "                           : {bytes: r.bytes, largo: r.base64.length}]);"
         "}, e => hecho(['error', String(e)]));", orden, ruta)
     if r[0] != "ok":
@@ -105,26 +107,31 @@ def main():
         d.execute_async_script(
             "const hecho = arguments[arguments.length - 1];"
             "window.progresos = 0;"
-            "window.__MARCO__.event.listen('zv://progreso', () => window.progresos++)"
+            "window.__MARCO__.event.listen('zv://progreso', () => {"
+            "  window.progresos++; window.ultimo = performance.now(); })"
             ".then(() => hecho(true));")
 
         print(f"== 1. zv_abrir: {csv} ({tam_csv} bytes)")
         segundos_de([LEER, csv])
         en_la_pagina(d, "zv_abrir", rutas[0])
-        nucleo, pagina, pasada2 = [], [], []
+        nucleo, pagina, pasada2, cola = [], [], [], []
         for i in range(RONDAS):
             nucleo.append(segundos_de([LEER, csv]))
             d.execute_script("window.progresos = 0")
             s, campos = en_la_pagina(d, "zv_abrir", rutas[0])
             pagina.append(s)
             pasada2.append(campos["ms"] / 1000)
+            cola.append(campos["cola"])
             eventos = d.execute_script("return window.progresos")
             print(f"  ronda {i + 1}: zavel-leer {nucleo[-1]:.3f} s, página {s:.3f} s "
-                  f"(filas {campos['filas']}, pasada 2 {campos['ms']} ms, {eventos} eventos de progreso)")
+                  f"(filas {campos['filas']}, pasada 2 {campos['ms']} ms, {eventos} eventos de progreso, "
+                  f"del último a la promesa {campos['cola']:.3f} s)")
         mn, mp = statistics.median(nucleo), statistics.median(pagina)
         print(f"  anclaje zavel-leer (núcleo solo)  : {mn:.3f} s  {tam_csv / MB / mn:.0f} MB/s")
         print(f"  zv_abrir desde la página          : {mp:.3f} s  {tam_csv / MB / mp:.0f} MB/s"
               f"  (pasada 2 según la respuesta: {statistics.median(pasada2):.3f} s)")
+        print(f"  del último evento de progreso a la promesa: {statistics.median(cola):.3f} s"
+              " (fin del perfil, escritura de la respuesta y su entrega)")
         print(f"  razón página / núcleo             : {mp / mn:.3f}  (objetivo < 1.10)")
 
         print(f"== 2. zv_leer_bytes: {crudo} ({tam_crudo} bytes)")
