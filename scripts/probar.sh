@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the optimised build first, then the
-# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# unit tests again (only their programs are built) under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar-dependencias.sh
@@ -8,5 +9,5 @@ cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
 cmake --preset sanitize
-cmake --build --preset sanitize
+cmake --build --preset sanitize --target pruebas_unitarias
 ctest --preset sanitize

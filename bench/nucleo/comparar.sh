@@ -65,8 +65,12 @@ echo "== zavel, perfil en el hilo de lectura (un hilo)"
 echo "== zavel, hilos de perfil por omisión"
 "$bench" "$archivo" --repeticiones "$repeticiones"
 if [ "$con_4g" = 1 ]; then
-  echo "== memoria: el mismo tope de muestra sobre 4 GiB (comparar pico_MiB con el de 1 GiB)"
-  "$bench" "$datos/mixto-4g.csv" --repeticiones 1
+  # One reading per process, so the peak is that of one reading (repeated readings in one process
+  # leave the allocator's per-thread arenas behind).
+  echo "== memoria: una lectura por proceso, el mismo tope de muestra, 1 GiB y 4 GiB"
+  for f in mixto-1g.csv mixto-4g.csv; do
+    "$bench" "$datos/$f" --repeticiones 1 | grep MEDIANAS
+  done
 fi
 
 echo "== pares (segundos del trabajo, pico MiB)"

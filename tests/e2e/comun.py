@@ -33,14 +33,18 @@ class PruebaDeVentana(unittest.TestCase):
         shutil.rmtree(self.casa, ignore_errors=True)
 
     def sesion(self):
-        """A WebDriver session on the window "main" of the real program."""
-        o = Options()
-        o.binary_location = ZAVEL
-        o.add_argument("--automatizacion")
-        o.set_capability("browserName", "Zavel")
-        d = webdriver.WebKitGTK(options=o, executable_path=DRIVER)
-        esperar(lambda: d.execute_script("return document.readyState") == "complete")
-        return d
+        return abrir_sesion()
+
+
+def abrir_sesion():
+    """A WebDriver session on the window "main" of the real program."""
+    o = Options()
+    o.binary_location = ZAVEL
+    o.add_argument("--automatizacion")
+    o.set_capability("browserName", "Zavel")
+    d = webdriver.WebKitGTK(options=o, executable_path=DRIVER)
+    esperar(lambda: d.execute_script("return document.readyState") == "complete")
+    return d
 
 
 def esperar(condicion, limite=20.0):
@@ -64,9 +68,17 @@ def invocar(d, orden, args=None):
 
 def ventana_x(titulo, limite=20):
     """The X window id of the top-level window with this exact title."""
-    r = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{titulo}$"],
-                       capture_output=True, text=True, timeout=limite, check=True)
-    return r.stdout.split()[0]
+    # Polled rather than `search --sync`: that gives up with status 1 when a window it is
+    # looking at goes away mid-search, which happens while the program is starting.
+    fin = time.monotonic() + limite
+    while True:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{titulo}$"],
+                           capture_output=True, text=True, timeout=limite)
+        if r.returncode == 0 and r.stdout.split():
+            return r.stdout.split()[0]
+        if time.monotonic() > fin:
+            raise AssertionError(f"no visible window titled {titulo!r}")
+        time.sleep(0.1)
 
 
 def geometria(ventana):
@@ -76,3 +88,36 @@ def geometria(ventana):
         clave, _, valor = linea.strip().partition(":")
         valores[clave] = valor.strip()
     return int(valores["Width"]), int(valores["Height"])
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def soltar(d, rutas):
+    """Drags these files for real from a small GTK source window onto the page and returns the
+    payload of the page's drop event. Needs a screen of 2560x1600 (the source sits at 1500,100)."""
+    origen = subprocess.Popen([os.environ["ORIGEN_DE_ARRASTRE"], *rutas])
+    try:
+        ventana_x("Zavel")
+        ventana_x("origen-de-arrastre")
+        d.execute_async_script(
+            "const hecho = arguments[arguments.length - 1];"
+            "window.soltadas = [];"
+            "window.__MARCO__.event.listen('marco://soltar', e => window.soltadas.push(e.payload))"
+            ".then(() => hecho(true));")
+        time.sleep(1.0)
+        # Press on the source, move in small steps onto the page, release.
+        xdotool("mousemove", "1600", "200")
+        xdotool("mousedown", "1")
+        for i in range(1, 21):
+            xdotool("mousemove", str(1600 - i * 55), str(200 + i * 10))
+            time.sleep(0.05)
+        xdotool("mousemove", "500", "400")
+        time.sleep(0.3)
+        xdotool("mouseup", "1")
+        esperar(lambda: d.execute_script("return window.soltadas.length") > 0, limite=10)
+        return d.execute_script("return window.soltadas[0]")
+    finally:
+        origen.kill()
+        origen.wait()

@@ -78,7 +78,14 @@ bool despachar_comando(marco::Llamada&& llamada) {
   if (orden == nullptr) return false;
   if (orden->en_linea != nullptr) {
     marco::Llamada propia = std::move(llamada);
-    contestar(propia, orden->en_linea(propia));
+    // Bodies answer with values; an exception here is a fault, still answered once and kept
+    // out of the window's event loop.
+    try {
+      contestar(propia, orden->en_linea(propia));
+    } catch (...) {
+      propia.respuesta.error(marco::descripcion_de_tarea_fallida(
+          marco::Runtime::global().siguiente_id(), std::current_exception()));
+    }
     return true;
   }
   marco::Runtime::global().lanzar(correr_tarea(std::move(llamada), orden->tarea));

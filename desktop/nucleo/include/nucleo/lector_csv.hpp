@@ -94,7 +94,7 @@ class LectorCsv {
   void cerrar_campo();
   void procesar_fila();
   void procesar_cabecera();
-  void procesar_datos();
+  bool procesar_datos();  // true when the profiler keeps the record's bytes
   std::string_view campo(std::size_t i) const;
 
   unsigned char separador_;
@@ -103,6 +103,7 @@ class LectorCsv {
   // The current record: decoded fields packed one after another; the open field is the tail
   // after the last end.
   std::string registro_;
+  std::size_t inicio_registro_ = 0;  // earlier bytes belong to the profiler's pending batch
   std::vector<std::size_t> fines_;
   bool en_comillas_ = false;
   bool comilla_pendiente_ = false;

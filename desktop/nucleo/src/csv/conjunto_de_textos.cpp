@@ -93,8 +93,9 @@ bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, std::size_t tope) {
   std::size_t i = buscar(t, h, prefijo, etiqueta);
   if (ranuras_[i].indice != 0) return true;
   if (size() >= tope) return false;
-  // Keep the load at most 3/4.
-  if ((size() + 1) * 4 > ranuras_.size() * 3) {
+  // Keep the load at most 7/8: a smaller table stays in cache, and linear probing over 16-byte
+  // slots reads neighbours from the same line.
+  if ((size() + 1) * 8 > ranuras_.size() * 7) {
     crecer();
     i = buscar(t, h, prefijo, etiqueta);
   }

@@ -51,12 +51,12 @@ LectorCsv::LectorCsv(char separador, std::uint64_t muestra_max, unsigned hilos_d
 LectorCsv::~LectorCsv() = default;
 
 std::string_view LectorCsv::campo(std::size_t i) const {
-  const std::size_t inicio = i == 0 ? 0 : fines_[i - 1];
+  const std::size_t inicio = i == 0 ? inicio_registro_ : fines_[i - 1];
   return std::string_view(registro_).substr(inicio, fines_[i] - inicio);
 }
 
 void LectorCsv::cerrar_campo() {
-  const std::size_t inicio = fines_.empty() ? 0 : fines_.back();
+  const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
   const std::string_view bytes = std::string_view(registro_).substr(inicio);
   if (!es_utf8_valido(bytes)) {
     const std::string crudo(bytes);
@@ -144,13 +144,20 @@ void LectorCsv::empujar_bloque(std::span<const unsigned char> bytes, bool& cr_pr
 
 void LectorCsv::procesar_fila() {
   ++registro_numero_;
+  bool conservar = false;
   if (!cabecera_vista_) {
     procesar_cabecera();
   } else {
-    procesar_datos();
+    conservar = procesar_datos();
   }
-  registro_.clear();
   fines_.clear();
+  if (conservar) {
+    // The profiler's batch holds the record's bytes where they are: the next record follows.
+    inicio_registro_ = registro_.size();
+    perfilador_->enviar_si_lleno(registro_, inicio_registro_);
+  } else {
+    registro_.resize(inicio_registro_);
+  }
 }
 
 void LectorCsv::procesar_cabecera() {
@@ -180,7 +187,7 @@ void LectorCsv::procesar_cabecera() {
   cabecera_vista_ = true;
 }
 
-void LectorCsv::procesar_datos() {
+bool LectorCsv::procesar_datos() {
   const std::size_t campos = fines_.size();
   valores_.clear();
   bool en_blanco = true;
@@ -190,12 +197,12 @@ void LectorCsv::procesar_datos() {
     valores_.push_back(v);
   }
   if (en_blanco) {
-    return;
+    return false;
   }
   const std::size_t columnas = nombres_.size();
   if (campos > columnas) {
     error_ = texto_fila_con_mas_campos(registro_numero_, campos, columnas);
-    return;
+    return false;
   }
   ++filas_;
   const bool a_muestra = filas_muestra_ < muestra_max_;
@@ -207,10 +214,10 @@ void LectorCsv::procesar_datos() {
       muestra_[c].agregar(v);
     }
   }
-  perfilador_->anotar_fila(registro_, celdas_);
   if (a_muestra) {
     ++filas_muestra_;
   }
+  return perfilador_->anotar_fila(registro_, celdas_);
 }
 
 zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador, std::uint64_t bytes,
@@ -218,7 +225,7 @@ zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador, std::u
   if (lector.en_comillas_ && !lector.comilla_pendiente_) {
     return zavel::fallo(std::string(kTerminaEntreComillas));
   }
-  if (!lector.error_ && (!lector.fines_.empty() || !lector.registro_.empty())) {
+  if (!lector.error_ && (!lector.fines_.empty() || lector.registro_.size() > lector.inicio_registro_)) {
     lector.cerrar_campo();
     lector.procesar_fila();
   }
@@ -228,7 +235,7 @@ zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador, std::u
   if (!lector.cabecera_vista_) {
     return zavel::fallo(std::string(kArchivoVacio));
   }
-  lector.perfilador_->terminar();
+  lector.perfilador_->terminar(lector.registro_);
   TablaLeida t;
   t.separador = std::string(1, separador);
   t.filas = lector.filas_;

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::size_t kBytesPorLote = 1 << 20;
 constexpr std::size_t kFilasPorLote = 16'384;
+constexpr std::size_t kCeldasPorLote = 262'144;  // wide files of tiny cells
 constexpr std::size_t kLotesEnVuelo = 4;  // bounds the memory a slow worker can hold up
 
 }  // namespace
@@ -45,26 +46,31 @@ Perfilador::~Perfilador() {
   for (auto& h : hilos_) h.join();
 }
 
-void Perfilador::anotar_fila(std::string_view registro, std::span<const Celda> celdas) {
+bool Perfilador::anotar_fila(std::string_view bytes, std::span<const Celda> celdas) {
   if (hilos_.empty()) {
     for (std::size_t c = 0; c < celdas.size(); ++c) {
-      anotar_valor(columnas_[c], std::string_view(registro.data() + celdas[c].inicio, celdas[c].largo));
+      anotar_valor(columnas_[c], std::string_view(bytes.data() + celdas[c].inicio, celdas[c].largo));
     }
-    return;
+    return false;
   }
-  const std::size_t base = lote_->bytes.size();
-  lote_->bytes.append(registro);
-  for (const Celda& celda : celdas) {
-    lote_->celdas.push_back(Celda{base + celda.inicio, celda.largo});
-  }
+  lote_->celdas.insert(lote_->celdas.end(), celdas.begin(), celdas.end());
   ++lote_->filas;
-  if (lote_->bytes.size() >= kBytesPorLote || lote_->filas >= kFilasPorLote) {
-    enviar();
+  return true;
+}
+
+void Perfilador::enviar_si_lleno(std::string& bytes, std::size_t& inicio) {
+  if (bytes.size() >= kBytesPorLote || lote_->filas >= kFilasPorLote ||
+      lote_->celdas.size() >= kCeldasPorLote) {
+    enviar(bytes);
+    inicio = 0;
   }
 }
 
-void Perfilador::enviar() {
+void Perfilador::enviar(std::string& bytes) {
   if (lote_->filas == 0) return;
+  lote_->bytes = std::move(bytes);
+  bytes = std::string();
+  bytes.reserve(kBytesPorLote + kBytesPorLote / 4);
   std::shared_ptr<const Lote> lote(std::move(lote_));
   {
     std::unique_lock<std::mutex> l(m_);
@@ -75,9 +81,9 @@ void Perfilador::enviar() {
   lote_ = std::make_unique<Lote>();
 }
 
-void Perfilador::terminar() {
+void Perfilador::terminar(std::string& bytes) {
   if (hilos_.empty()) return;
-  enviar();
+  enviar(bytes);
   std::unique_lock<std::mutex> l(m_);
   hay_sitio_.wait(l, [&] { return cola_.empty(); });
 }

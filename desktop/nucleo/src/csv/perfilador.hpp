@@ -33,10 +33,14 @@ class Perfilador {
   Perfilador(const Perfilador&) = delete;
   Perfilador& operator=(const Perfilador&) = delete;
 
-  // One data row: exactly one cell per column, into `registro`.
-  void anotar_fila(std::string_view registro, std::span<const Celda> celdas);
-  // Waits until every row given so far is in the accumulators.
-  void terminar();
+  // One data row: exactly one cell per column, as positions in `bytes`. True when the row went
+  // into the pending batch, which then owns `bytes` up to the row's end: the caller appends the
+  // next record after it and calls enviar_si_lleno.
+  bool anotar_fila(std::string_view bytes, std::span<const Celda> celdas);
+  // Sends the pending batch when it is full, taking `bytes` (which is left empty, `inicio` 0).
+  void enviar_si_lleno(std::string& bytes, std::size_t& inicio);
+  // Sends what is pending (taking `bytes`) and waits until every row is in the accumulators.
+  void terminar(std::string& bytes);
 
  private:
   struct Lote {
@@ -45,7 +49,7 @@ class Perfilador {
     std::size_t filas = 0;
   };
 
-  void enviar();
+  void enviar(std::string& bytes);
   void trabajar(unsigned yo);
 
   std::vector<AcumuladorDeColumna>& columnas_;

@@ -1,0 +1,157 @@
+"""File-command benchmarks through the real window, figures only (medians of one run):
+
+  xvfb-run -a -s "-screen 0 2560x1600x24" dbus-run-session -- \\
+      /usr/bin/python3 bench/archivos/archivos.py build/ci [rounds]
+
+Needs the test build (its drag source grants the files with one real drop, as a user would).
+Data go to build/datos-bench (the 1 GiB "mixto" file of gen_csv.py, made once; ZAVEL_GEN_CSV
+names the generator if it is not in ../shared/bench); nothing is committed.
+
+1. zv_abrir from the page on the 1 GiB file, from the call to the resolved promise (the check,
+   the blocking pool, the reply's writing and its delivery to the page, with a progress listener
+   in the page; also the time from its last progress event, the end of the reading, to the
+   promise), against zavel-leer of the same build on the same file (the native core alone,
+   reply written to /dev/null), the two alternating round by round. Target: ratio under 1.10.
+2. zv_leer_bytes of a 100 MiB file, MB/s from the call to the resolved promise, against
+   `base64 -w0` of the same file to /dev/null (coreutils: read and encode, no page).
+MB = 10^6 bytes. One unmeasured warm-up of each figure first; the page cache is warm.
+"""
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RAIZ = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CONSTRUCCION = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/ci")
+RONDAS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+os.environ["ZAVEL"] = os.path.join(CONSTRUCCION, "desktop", "zavel")
+os.environ.setdefault("ORIGEN_DE_ARRASTRE",
+                      os.path.join(CONSTRUCCION, "tests", "e2e", "origen_de_arrastre"))
+LEER = os.path.join(CONSTRUCCION, "desktop", "nucleo", "zavel-leer")
+sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
+
+from comun import abrir_sesion, soltar  # noqa: E402
+
+DATOS = os.path.join(RAIZ, "build", "datos-bench")
+MB = 1e6
+
+
+def generador():
+    for c in (os.environ.get("ZAVEL_GEN_CSV", ""),
+              os.path.join(RAIZ, "..", "shared", "bench", "gen_csv.py"),
+              os.path.join(RAIZ, "..", "..", "shared", "bench", "gen_csv.py")):
+        if c and os.path.isfile(c):
+            return c
+    sys.exit("gen_csv.py no encontrado (ZAVEL_GEN_CSV)")
+
+
+def preparar_datos():
+    os.makedirs(DATOS, exist_ok=True)
+    csv = os.path.join(DATOS, "mixto-1g.csv")
+    if not os.path.isfile(csv):
+        subprocess.run([sys.executable, generador(), "mixto", "--size", "1GiB", "--out", csv,
+                        "--seed", "1", "--jobs", "4"], check=True, stdout=subprocess.DEVNULL)
+    crudo = os.path.join(DATOS, "crudo-100m.bin")
+    if not os.path.isfile(crudo) or os.path.getsize(crudo) != 100 * 2**20:
+        with open(crudo, "wb") as f:
+            f.write(random.Random(1).randbytes(100 * 2**20))
+    for ruta in (csv, crudo):  # warm the page cache for every contender alike
+        with open(ruta, "rb") as f:
+            while f.read(1 << 24):
+                pass
+    return csv, crudo
+
+
+def segundos_de(orden):
+    t0 = time.perf_counter()
+    subprocess.run(orden, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - t0
+
+
+def en_la_pagina(d, orden, ruta):
+    """Milliseconds from invoke to the resolved promise, measured in the page, and a few fields."""
+    r = d.execute_async_script(
+        "const hecho = arguments[arguments.length - 1];"
+        "const t0 = performance.now();"
+        "window.__MARCO__.invoke(arguments[0], {ruta: arguments[1]}).then(r => {"
+        "  const ms = performance.now() - t0;"
+        "  hecho(['ok', ms, r.tabla ? {filas: r.tabla.filas, ms: r.tabla.ms, bytes: r.tabla.bytes,"
+        "                              cola: (performance.now() - window.ultimo) / 1000}"
+        "                           : {bytes: r.bytes, largo: r.base64.length}]);"
+        "}, e => hecho(['error', String(e)]));", orden, ruta)
+    if r[0] != "ok":
+        raise RuntimeError(f"{orden}: {r[1]}")
+    return r[1] / 1000, r[2]
+
+
+def main():
+    csv, crudo = preparar_datos()
+    tam_csv, tam_crudo = os.path.getsize(csv), os.path.getsize(crudo)
+    casa = tempfile.mkdtemp(prefix="zavel-bench-")
+    for var, sub in (("HOME", ""), ("XDG_DATA_HOME", ".local/share"),
+                     ("XDG_CACHE_HOME", ".cache"), ("XDG_CONFIG_HOME", ".config")):
+        os.makedirs(os.path.join(casa, sub), exist_ok=True)
+        os.environ[var] = os.path.join(casa, sub)
+
+    cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
+    print(f"== máquina: {os.cpu_count()} hilos, {cpu}; carga {os.getloadavg()[0]:.1f}")
+    print(f"== {RONDAS} rondas, medianas; MB = 10^6 bytes")
+    d = abrir_sesion()
+    try:
+        d.set_script_timeout(900)
+        rutas = soltar(d, [csv, crudo])["paths"]
+        d.execute_async_script(
+            "const hecho = arguments[arguments.length - 1];"
+            "window.progresos = 0;"
+            "window.__MARCO__.event.listen('zv://progreso', () => {"
+            "  window.progresos++; window.ultimo = performance.now(); })"
+            ".then(() => hecho(true));")
+
+        print(f"== 1. zv_abrir: {csv} ({tam_csv} bytes)")
+        segundos_de([LEER, csv])
+        en_la_pagina(d, "zv_abrir", rutas[0])
+        nucleo, pagina, pasada2, cola = [], [], [], []
+        for i in range(RONDAS):
+            nucleo.append(segundos_de([LEER, csv]))
+            d.execute_script("window.progresos = 0")
+            s, campos = en_la_pagina(d, "zv_abrir", rutas[0])
+            pagina.append(s)
+            pasada2.append(campos["ms"] / 1000)
+            cola.append(campos["cola"])
+            eventos = d.execute_script("return window.progresos")
+            print(f"  ronda {i + 1}: zavel-leer {nucleo[-1]:.3f} s, página {s:.3f} s "
+                  f"(filas {campos['filas']}, pasada 2 {campos['ms']} ms, {eventos} eventos de progreso, "
+                  f"del último a la promesa {campos['cola']:.3f} s)")
+        mn, mp = statistics.median(nucleo), statistics.median(pagina)
+        print(f"  anclaje zavel-leer (núcleo solo)  : {mn:.3f} s  {tam_csv / MB / mn:.0f} MB/s")
+        print(f"  zv_abrir desde la página          : {mp:.3f} s  {tam_csv / MB / mp:.0f} MB/s"
+              f"  (pasada 2 según la respuesta: {statistics.median(pasada2):.3f} s)")
+        print(f"  del último evento de progreso a la promesa: {statistics.median(cola):.3f} s"
+              " (fin del perfil, escritura de la respuesta y su entrega)")
+        print(f"  razón página / núcleo             : {mp / mn:.3f}  (objetivo < 1.10)")
+
+        print(f"== 2. zv_leer_bytes: {crudo} ({tam_crudo} bytes)")
+        segundos_de(["base64", "-w0", crudo])
+        en_la_pagina(d, "zv_leer_bytes", rutas[1])
+        ancla, leer = [], []
+        for i in range(RONDAS):
+            ancla.append(segundos_de(["base64", "-w0", crudo]))
+            s, campos = en_la_pagina(d, "zv_leer_bytes", rutas[1])
+            if campos["bytes"] != tam_crudo or campos["largo"] != 4 * ((tam_crudo + 2) // 3):
+                raise RuntimeError(f"zv_leer_bytes: respuesta inesperada {campos}")
+            leer.append(s)
+            print(f"  ronda {i + 1}: base64 -w0 {ancla[-1]:.3f} s, página {s:.3f} s")
+        ma, ml = statistics.median(ancla), statistics.median(leer)
+        print(f"  anclaje base64 -w0 > /dev/null    : {tam_crudo / MB / ma:.0f} MB/s")
+        print(f"  zv_leer_bytes desde la página     : {tam_crudo / MB / ml:.0f} MB/s  ({ml:.3f} s)")
+    finally:
+        d.quit()
+        shutil.rmtree(casa, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
