@@ -100,9 +100,10 @@ class Dialogos(PruebaDeVentana):
                           "Estadística (Stata, SPSS, R, Excel)", "Ancho fijo"])
         escribir_en_el_dialogo("Abrir datos", self.datos)
         self.assertEqual(self.resultado(), ("ok", self.datos))
-        # Granted at once: the check lets the replied path through (it is a file, not a folder).
-        self.assertEqual(invocar(self.d, "zv_carpeta_abrir", {"carpeta": self.datos}),
-                         ("error", "Esa carpeta ya no existe."))
+        # Granted at once: the page opens the replied path straight away.
+        estado, abierto = invocar(self.d, "zv_abrir", {"ruta": self.datos})
+        self.assertEqual(estado, "ok", abierto)
+        self.assertEqual(abierto["huella"]["bytes"], 8)
 
     def test_escape_contesta_nulo(self):
         self.empezar("zv_elegir_archivo")
