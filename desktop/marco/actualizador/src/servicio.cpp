@@ -1,6 +1,7 @@
 #include "marco/actualizacion/servicio.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -69,6 +70,13 @@ class ServicioDeActualizacion : public ServicioNativo {
       }
     }
     if (auto programa = plataforma::programa_en_ejecucion()) ajustes_.programa = *programa;
+#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
+    // Test builds only: the end-to-end tests serve the manifest locally with a CA of their own.
+    if (const char* e = std::getenv("ZAVEL_PRUEBA_ENDPOINT_ACTUALIZACION")) ajustes_.endpoints = {e};
+    if (const char* ca = std::getenv("ZAVEL_PRUEBA_CA_ACTUALIZACION")) {
+      actualizacion::confiar_tambien_en(ca);
+    }
+#endif
   }
 
   void atender(std::string_view operacion, Llamada llamada) override {

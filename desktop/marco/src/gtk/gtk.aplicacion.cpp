@@ -94,6 +94,8 @@ zavel::Resultado<void> AplicacionGtk::construir() {
   hilo_principal = std::this_thread::get_id();
   if (!gtk_init_check(nullptr, nullptr)) return zavel::fallo("no se pudo abrir la pantalla (GTK)");
   servicios_ = std::move(constructor_.servicios());
+  // Each service takes its part of the configuration before any call can arrive.
+  for (auto& s : servicios_) s->preparar(contexto_);
   oyentes_ = constructor_.oyentes();
   constructor_.poner_estado_en(estado());
   std::vector<ServicioNativo*> servicios;
