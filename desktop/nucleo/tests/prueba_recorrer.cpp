@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -50,6 +51,19 @@ TEST(Recorrer, WholeReplyOfASmallFile) {
       R"(","sha256":")" + nucleo::huella_de_archivo(ruta, nullptr)->sha256 + R"("},"tabla":)" +
       leer_archivo(ZAVEL_DATOS_NUCLEO "/pequeno.tabla.json");
   EXPECT_EQ(*r + "\n", esperado);
+}
+
+// A FIFO with no writer must not hold the reading thread: it reads as an empty file.
+TEST(Recorrer, FifoSinEscritorNoSeQuedaEsperando) {
+  prueba::CarpetaTemporal d;
+  const auto ruta = d.ruta() / "tuberia.csv";
+  ASSERT_EQ(::mkfifo(ruta.c_str(), 0600), 0);
+  auto resultado = std::async(std::launch::async, [&] {
+    Lectura l;
+    return l.recorrer(ruta);
+  });
+  ASSERT_EQ(resultado.wait_for(20s), std::future_status::ready);
+  EXPECT_FALSE(resultado.get());
 }
 
 TEST(Recorrer, ExtensionCheck) {

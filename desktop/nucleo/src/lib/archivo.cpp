@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "nucleo/error_del_sistema.hpp"
@@ -11,12 +12,18 @@ namespace nucleo::detalle {
 zavel::Resultado<ArchivoDeLectura> ArchivoDeLectura::abrir(const std::filesystem::path& ruta) {
   int fd;
   do {
-    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO put in place of the file never holds the reading thread.
+    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return zavel::fallo(texto_de_error_del_sistema(errno));
   }
-  return ArchivoDeLectura(fd);
+  ArchivoDeLectura archivo(fd);
+  struct stat s {};
+  if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  return archivo;
 }
 
 ArchivoDeLectura::~ArchivoDeLectura() {
