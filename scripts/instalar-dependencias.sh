@@ -7,7 +7,7 @@ paquetes=(
   build-essential cmake ninja-build pkg-config git
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev
-  libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev libutfcpp-dev
+  libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev
   # run time: the desktop opener for addresses and folders
   xdg-utils
   # tests

@@ -1,6 +1,5 @@
 #include "comandos/acceso_espera.hpp"
 
-#include <utf8.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +9,7 @@
 
 #include "comandos/acceso_tabla.hpp"
 #include "comandos/acceso_textos.hpp"
+#include "nucleo/utf8.hpp"
 #include "plataforma/escucha_tcp.hpp"
 
 namespace zavel::comandos {
@@ -71,7 +71,7 @@ bool es_caracter_de_consulta(std::uint8_t byte) {
 }
 
 std::optional<std::string> consulta_de_la_cabecera(std::string_view cabecera) {
-  if (!utf8::is_valid(cabecera.begin(), cabecera.end())) return std::nullopt;
+  if (!nucleo::es_utf8_valido(cabecera)) return std::nullopt;
   std::string_view linea = cabecera.substr(0, cabecera.find('\n'));
   if (linea.size() < cabecera.size() && linea.ends_with('\r')) linea.remove_suffix(1);
 
