@@ -74,8 +74,10 @@ zavel::Resultado<std::string> leer_archivo_entero(const std::string& ruta) {
   return bytes;
 }
 
-zavel::Resultado<void> guardar_archivo_entero(const std::string& ruta, std::string_view bytes) {
-  Descriptor fd(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+zavel::Resultado<void> guardar_archivo_entero(const std::string& ruta, std::string_view bytes,
+                                              Permisos permisos) {
+  const mode_t modo = permisos == Permisos::privados ? 0600 : 0666;
+  Descriptor fd(::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, modo));
   if (fd.get() < 0) return zavel::fallo(descripcion_del_ultimo_error());
   std::size_t hecho = 0;
   while (hecho < bytes.size()) {

@@ -25,26 +25,4 @@ zavel::Resultado<bool> crear_carpeta_exclusiva(const std::string& ruta) {
   return zavel::fallo(descripcion_del_ultimo_error());
 }
 
-zavel::Resultado<void> escribir_archivo_entero(const std::string& ruta,
-                                               std::string_view contenido) {
-  const int fd = open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return zavel::fallo(descripcion_del_ultimo_error());
-  const char* p = contenido.data();
-  std::size_t quedan = contenido.size();
-  while (quedan > 0) {
-    const ssize_t n = write(fd, p, quedan);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      close(fd);
-      return zavel::fallo(descripcion_de_error(e));
-    }
-    p += n;
-    quedan -= static_cast<std::size_t>(n);
-  }
-  // A full disk may only show at close on some file systems.
-  if (close(fd) != 0 && errno != EINTR) return zavel::fallo(descripcion_del_ultimo_error());
-  return {};
-}
-
 }  // namespace plataforma

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "comandos/correr_texto.hpp"
+#include "plataforma/archivo_entero.hpp"
 #include "plataforma/proceso_actual.hpp"
 #include "plataforma/proceso_hijo.hpp"
 #include "plataforma/temporales.hpp"
@@ -93,13 +94,14 @@ Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
   if (!creada) return std::move(creada).como_error();
   std::unique_ptr<CarpetaDeCorrida> carpeta = std::move(creada).valor();
 
-  if (auto r = plataforma::escribir_archivo_entero(carpeta->archivo("datos.csv"), pedido.datos_csv);
+  if (auto r = plataforma::guardar_archivo_entero(carpeta->archivo("datos.csv"), pedido.datos_csv,
+                                                  plataforma::Permisos::privados);
       !r) {
     return fallo("no se pudo escribir la tabla: " + r.error());
   }
   std::string().swap(pedido.datos_csv);  // up to 64 MiB the run no longer needs
-  if (auto r = plataforma::escribir_archivo_entero(carpeta->archivo(pedido.fila.archivo_de_script),
-                                                   pedido.script);
+  if (auto r = plataforma::guardar_archivo_entero(carpeta->archivo(pedido.fila.archivo_de_script),
+                                                  pedido.script, plataforma::Permisos::privados);
       !r) {
     return fallo("no se pudo escribir el script: " + r.error());
   }

@@ -17,8 +17,5 @@ std::string carpeta_temporal();
 // description of any other failure. Any thread.
 zavel::Resultado<bool> crear_carpeta_exclusiva(const std::string& ruta);
 
-// Creates or truncates the file `ruta` and writes `contenido` whole. The error is the
-// system's description of the failure. Any thread.
-zavel::Resultado<void> escribir_archivo_entero(const std::string& ruta, std::string_view contenido);
 
 }  // namespace plataforma
