@@ -11,7 +11,10 @@ same page, in one run.
    rounded to 1 ms, so calls are timed in sequential groups of 10 and each figure is a group's
    time / 10.
 3. 1,000 concurrent task calls (zv_huella) against 1,000 concurrent echoes: time until all are
-   settled, median over the rounds.
+   settled; 15 bursts in each session after two to warm up, median of the bursts.
+
+  ... ventana.py build/ci [rounds] --solo-llamadas   runs 2 and 3 only, in `rounds` sessions of
+  each program, alternating.
 """
 import os
 import shutil
@@ -23,8 +26,10 @@ import time
 from selenium import webdriver
 from selenium.webdriver.webkitgtk.options import Options
 
-CONSTRUCCION = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/ci")
-RONDAS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+CONSTRUCCION = os.path.abspath(next((a for a in sys.argv[1:] if not a.startswith("--")), "build/ci"))
+_POSICIONALES = [a for a in sys.argv[1:] if not a.startswith("--")]
+RONDAS = int(_POSICIONALES[1]) if len(_POSICIONALES) > 1 else 5
+SOLO_LLAMADAS = "--solo-llamadas" in sys.argv
 ZAVEL = os.path.join(CONSTRUCCION, "desktop", "zavel")
 DESNUDA = os.path.join(CONSTRUCCION, "bench", "ventana", "ventana_desnuda")
 DRIVER = "/usr/bin/WebKitWebDriver"
@@ -120,9 +125,13 @@ const llamar = arguments[0] === 'zavel'
     for (let i = 0; i < 10; i++) await llamar();
     grupos.push((performance.now() - t0) / 10);
   }
-  const t0 = performance.now();
-  await Promise.all(Array.from({length: 1000}, () => llamar(true)));
-  hecho([grupos, performance.now() - t0]);
+  const rafagas = [];
+  for (let r = 0; r < 17; r++) {
+    const t0 = performance.now();
+    await Promise.all(Array.from({length: 1000}, () => llamar(true)));
+    if (r >= 2) rafagas.push(performance.now() - t0);
+  }
+  hecho([grupos, rafagas]);
 })().catch(e => hecho(String(e)));
 """
 
@@ -141,6 +150,56 @@ def ida_y_vuelta(binario, nombre, llamada):
 def percentil(valores, p):
     v = sorted(valores)
     return v[min(len(v) - 1, int(round(p / 100 * (len(v) - 1))))]
+
+
+def arranques(zavel, nota_z, desnuda, nota_d):
+    tiempos = {"zavel": [], "desnuda": []}
+    memoria = {"zavel": [], "desnuda": []}
+    for _ in range(RONDAS):
+        for clave, binario, nota, nombre in (("desnuda", desnuda, nota_d, "Desnuda"),
+                                              ("zavel", zavel, nota_z, "Zavel")):
+            t, m = arranque(binario, nota, nombre)
+            tiempos[clave].append(t)
+            memoria[clave].append(m)
+
+    print(f"exec -> DOMContentLoaded (median of {RONDAS}, ms; WebDriver sessions on both)")
+    for clave in ("desnuda", "zavel"):
+        print(f"  {clave:8s} {statistics.median(tiempos[clave]):8.1f}   all: "
+              + " ".join(f"{t:.0f}" for t in tiempos[clave]))
+    print(f"  ratio    {statistics.median(tiempos['zavel']) / statistics.median(tiempos['desnuda']):8.3f}")
+    print(f"peak memory VmHWM (median of {RONDAS}, MiB)")
+    nombres = sorted(set().union(*(m.keys() for ms in memoria.values() for m in ms)))
+    totales = {}
+    for clave in ("desnuda", "zavel"):
+        filas = []
+        for n in nombres:
+            filas.append(statistics.median(m.get(n, 0) for m in memoria[clave]))
+        totales[clave] = statistics.median(sum(m.values()) for m in memoria[clave])
+        print(f"  {clave:8s} " + "  ".join(f"{n}={v:.1f}" for n, v in zip(nombres, filas))
+              + f"  total={totales[clave]:.1f}")
+    print(f"  ratio    {totales['zavel'] / totales['desnuda']:8.3f}")
+
+
+def llamadas(zavel, desnuda):
+    rondas = RONDAS if SOLO_LLAMADAS else 1
+    grupos = {"desnuda": [], "zavel": []}
+    rafagas = {"desnuda": [], "zavel": []}
+    for _ in range(rondas):
+        for clave, binario, nombre in (("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")):
+            g, r = ida_y_vuelta(binario, nombre, clave)
+            grupos[clave].extend(g)
+            rafagas[clave].extend(r)
+    print(f"round trip page -> native -> page (ms per call, {rondas} x 1,000 calls in groups of 10)")
+    for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_info")):
+        g = grupos[clave]
+        print(f"  {etiqueta:14s} median {statistics.median(g):.3f}  p99 {percentil(g, 99):.3f}"
+              f"  mean {statistics.mean(g):.3f}")
+    print(f"  ratio of medians {statistics.median(grupos['zavel']) / statistics.median(grupos['desnuda']):.3f}")
+    print(f"1,000 concurrent calls, until all settled (ms; median of {len(rafagas['zavel'])} bursts)")
+    for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_huella")):
+        r = rafagas[clave]
+        print(f"  {etiqueta:16s} median {statistics.median(r):7.1f}  min {min(r):7.1f}  max {max(r):7.1f}")
+    print(f"  ratio of medians {statistics.median(rafagas['zavel']) / statistics.median(rafagas['desnuda']):.3f}")
 
 
 def main():
@@ -167,43 +226,9 @@ def main():
 
         zavel, nota_z = envoltorio(carpeta, ZAVEL)
         desnuda, nota_d = envoltorio(carpeta, DESNUDA, www)
-        tiempos = {"zavel": [], "desnuda": []}
-        memoria = {"zavel": [], "desnuda": []}
-        for _ in range(RONDAS):
-            for clave, binario, nota, nombre in (("desnuda", desnuda, nota_d, "Desnuda"),
-                                                  ("zavel", zavel, nota_z, "Zavel")):
-                t, m = arranque(binario, nota, nombre)
-                tiempos[clave].append(t)
-                memoria[clave].append(m)
-
-        print(f"exec -> DOMContentLoaded (median of {RONDAS}, ms; WebDriver sessions on both)")
-        for clave in ("desnuda", "zavel"):
-            print(f"  {clave:8s} {statistics.median(tiempos[clave]):8.1f}   all: "
-                  + " ".join(f"{t:.0f}" for t in tiempos[clave]))
-        print(f"  ratio    {statistics.median(tiempos['zavel']) / statistics.median(tiempos['desnuda']):8.3f}")
-        print(f"peak memory VmHWM (median of {RONDAS}, MiB)")
-        nombres = sorted(set().union(*(m.keys() for ms in memoria.values() for m in ms)))
-        totales = {}
-        for clave in ("desnuda", "zavel"):
-            filas = []
-            for n in nombres:
-                filas.append(statistics.median(m.get(n, 0) for m in memoria[clave]))
-            totales[clave] = statistics.median(sum(m.values()) for m in memoria[clave])
-            print(f"  {clave:8s} " + "  ".join(f"{n}={v:.1f}" for n, v in zip(nombres, filas))
-                  + f"  total={totales[clave]:.1f}")
-        print(f"  ratio    {totales['zavel'] / totales['desnuda']:8.3f}")
-
-        print("round trip page -> native -> page (ms per call, 1,000 calls in groups of 10)")
-        concurrentes = {}
-        for clave, binario, nombre, llamada in (("desnuda eco", desnuda, "Desnuda", "desnuda"),
-                                                ("zavel zv_info", zavel, "Zavel", "zavel")):
-            grupos, total = ida_y_vuelta(binario, nombre, llamada)
-            concurrentes[clave] = total
-            print(f"  {clave:14s} median {statistics.median(grupos):.3f}  p99 {percentil(grupos, 99):.3f}"
-                  f"  mean {statistics.mean(grupos):.3f}")
-        print("1,000 concurrent calls, until all settled (ms)")
-        for clave, total in concurrentes.items():
-            print(f"  {clave:14s} {total:.1f}" + ("   (zv_huella task calls)" if "zavel" in clave else ""))
+        if not SOLO_LLAMADAS:
+            arranques(zavel, nota_z, desnuda, nota_d)
+        llamadas(zavel, desnuda)
     finally:
         shutil.rmtree(carpeta, ignore_errors=True)
 
