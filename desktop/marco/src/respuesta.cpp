@@ -8,6 +8,8 @@ namespace {
 constexpr const char* kSinRespuesta = "la orden terminó sin responder";
 }
 
+bool CanalDeRespuesta::adelantar(const std::vector<std::string>&, std::string) { return false; }
+
 Respuesta::Respuesta(std::unique_ptr<CanalDeRespuesta> canal) : canal_(std::move(canal)) {}
 
 Respuesta& Respuesta::operator=(Respuesta&& otra) noexcept {
@@ -29,6 +31,10 @@ void Respuesta::ok_json(std::string json) {
 }
 
 void Respuesta::ok(const nlohmann::json& valor) { ok_json(valor.dump()); }
+
+bool Respuesta::adelantar(const std::vector<std::string>& ruta, std::string json) {
+  return canal_ && canal_->adelantar(ruta, std::move(json));
+}
 
 void Respuesta::error(std::string_view texto) { error_json(como_cadena_json(texto)); }
 

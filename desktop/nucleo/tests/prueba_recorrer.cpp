@@ -28,12 +28,13 @@ struct Lectura {
   std::chrono::steady_clock::time_point ahora{};
   std::chrono::milliseconds paso{0};
   std::vector<std::pair<Fase, std::uint64_t>> eventos;
+  AdelantoDeColumnas adelantar;
 
   zavel::Resultado<std::string> recorrer(const std::filesystem::path& ruta,
                                          std::optional<std::uint64_t> muestra = std::nullopt) {
     return recorrer_delimitado(
         ruta, muestra, [&](const Progreso& p) { eventos.emplace_back(p.fase, p.bytes); },
-        [&] { return ahora += paso; });
+        [&] { return ahora += paso; }, hilos_de_perfil_por_omision(), adelantar);
   }
 };
 
@@ -214,6 +215,60 @@ TEST(Recorrer, ReaderErrorsInFirstAndLaterChunks) {
   r = l.recorrer(d.escribir("c.csv", grande));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "La fila 50003 del CSV tiene más campos que la cabecera (3 frente a 2).");
+}
+
+// Once the sample is complete its columns may go ahead; put back where the reply then holds
+// null, they give the very text of a reading that sent nothing ahead.
+TEST(Recorrer, ColumnsSentAheadOnceTheSampleIsComplete) {
+  prueba::CarpetaTemporal d;
+  std::string texto = "id,texto\n";
+  for (int i = 0; i < 30'000; ++i) texto += std::to_string(i) + ",\"a \"\"b\"\" \xC3\xB1\"\n";
+  const auto ruta = d.escribir("g.csv", texto);
+  struct Caso {
+    std::optional<std::uint64_t> muestra;
+    bool acepta;
+    std::size_t llamadas;
+  };
+  const Caso casos[] = {
+      {3, true, 1},       // complete within the first chunk, more to read
+      {3, false, 1},      // refused: the reply carries them itself
+      {30'000, true, 1},  // complete on the last row
+      {std::nullopt, true, 0},  // 30,000 rows never fill 200,000
+      {0, true, 0},             // nothing kept, nothing to send
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.muestra ? std::to_string(*c.muestra) : "null");
+    Lectura sin;
+    const auto entera = sin.recorrer(ruta, c.muestra);
+    ASSERT_TRUE(entera) << entera.error();
+    Lectura con;
+    std::vector<std::string> enviadas;
+    con.adelantar = [&](std::string columnas) {
+      enviadas.push_back(std::move(columnas));
+      return c.acepta;
+    };
+    const auto r = con.recorrer(ruta, c.muestra);
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(enviadas.size(), c.llamadas);
+    std::string reunida = *r;
+    if (c.acepta && c.llamadas == 1) {
+      const std::string hueco = "\"columnas\":null";
+      const auto pos = reunida.find(hueco);
+      ASSERT_NE(pos, std::string::npos);
+      reunida.replace(pos + hueco.size() - 4, 4, enviadas[0]);
+    }
+    EXPECT_EQ(reunida, *entera);
+  }
+
+  // An error after the columns went ahead is still the reading's only outcome.
+  texto += "1,2,3\n";
+  Lectura con;
+  int llamadas = 0;
+  con.adelantar = [&](std::string) { return ++llamadas, true; };
+  const auto r = con.recorrer(d.escribir("e.csv", texto), 3);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La fila 30002 del CSV tiene más campos que la cabecera (3 frente a 2).");
+  EXPECT_EQ(llamadas, 1);
 }
 
 TEST(Recorrer, SystemErrors) {

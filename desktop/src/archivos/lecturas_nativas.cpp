@@ -31,13 +31,20 @@ Resultado<std::string> firmar_archivo(const std::string& ruta) {
 
 Resultado<std::string> abrir_delimitado(marco::Aplicacion& app, const std::string& ruta,
                                         std::optional<std::uint64_t> muestra_max,
-                                        const nucleo::Reloj& reloj) {
+                                        const nucleo::Reloj& reloj, marco::Respuesta* respuesta) {
   if (auto rechazo = nucleo::rechazo_por_extension(ruta)) return fallo(std::move(*rechazo));
   if (auto r = solo_archivos(ruta); !r) return std::move(r).como_error();
   const nucleo::EmisorDeProgreso emisor = [&app](const nucleo::Progreso& p) {
     app.emitir(kEventoDeProgreso, nucleo::progreso_a_json(p));
   };
-  return nucleo::recorrer_delimitado(ruta, muestra_max, emisor, reloj);
+  nucleo::AdelantoDeColumnas adelantar;
+  if (respuesta != nullptr) {
+    adelantar = [respuesta](std::string columnas) {
+      return respuesta->adelantar({"tabla", "columnas"}, std::move(columnas));
+    };
+  }
+  return nucleo::recorrer_delimitado(ruta, muestra_max, emisor, reloj,
+                                     nucleo::hilos_de_perfil_por_omision(), adelantar);
 }
 
 }  // namespace zavel::archivos

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "marco/aplicacion.hpp"
+#include "marco/respuesta.hpp"
 #include "nucleo/progreso.hpp"
 #include "zavel/resultado.hpp"
 
@@ -17,9 +18,11 @@ inline constexpr std::string_view kEventoDeProgreso = "zv://progreso";
 Resultado<std::string> firmar_archivo(const std::string& ruta);
 
 // `zv_abrir`'s reading: both passes, with progress sent to every window through `app`, the
-// throttle read from `reloj`. Blocking: run it on the pool.
+// throttle read from `reloj`. The sample's columns go ahead through `respuesta` as soon as they
+// are complete, when its channel can take them (the reply then holds null there); `respuesta`
+// is only used for that, and may be null. Blocking: run it on the pool.
 Resultado<std::string> abrir_delimitado(marco::Aplicacion& app, const std::string& ruta,
                                         std::optional<std::uint64_t> muestra_max,
-                                        const nucleo::Reloj& reloj);
+                                        const nucleo::Reloj& reloj, marco::Respuesta* respuesta = nullptr);
 
 }  // namespace zavel::archivos

@@ -20,9 +20,11 @@ asio::awaitable<Salida> zv_abrir(marco::Llamada& llamada) {
 
   auto concedida = archivos::verificar_autorizada(**est, *ruta);
   if (!concedida) co_return std::move(concedida).como_error();
+  // The call outlives its blocking work: the task awaits it.
+  marco::Respuesta* respuesta = &llamada.respuesta;
   // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
-  auto trabajo = [app, r = std::move(concedida).valor(), m = *muestra] {
-    return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema());
+  auto trabajo = [app, respuesta, r = std::move(concedida).valor(), m = *muestra] {
+    return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema(), respuesta);
   };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoLectura, std::move(trabajo));
   co_return std::move(salida);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -19,6 +20,12 @@ class CanalDeRespuesta {
   virtual void resolver(std::string json) = 0;
   // Rejects the page's call with this JSON text as its reason.
   virtual void rechazar(std::string json) = 0;
+  // Sends one part of the coming answer ahead of it, so that the page can take it in while the
+  // rest is still being worked out. The part goes at `ruta` (keys from the top) of the value
+  // that resolver() gives later, which holds null there; parts go in the order sent. False when
+  // this channel cannot send ahead: the answer then carries the part itself. Any thread,
+  // before resolver() or rechazar(), never at the same time as either.
+  virtual bool adelantar(const std::vector<std::string>& ruta, std::string json);
 };
 
 // Move-only; the first answer wins and later ones are ignored. A call dropped unanswered
@@ -38,6 +45,9 @@ class Respuesta {
   void error(std::string_view texto);
   // Failure with any JSON value as the reason.
   void error_json(std::string json);
+
+  // See CanalDeRespuesta::adelantar; false once the call is answered.
+  bool adelantar(const std::vector<std::string>& ruta, std::string json);
 
   bool respondida() const { return canal_ == nullptr; }
 

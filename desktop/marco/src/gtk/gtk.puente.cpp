@@ -4,53 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "gtk.aplicacion.hpp"
+#include "gtk.canal.hpp"
 #include "gtk.enlace.hpp"
 #include "marco/scripts_de_pagina.hpp"
 
 namespace marco::gtk {
 
 namespace {
-
-// Answers one page call. The reply object is touched only on the main thread; the answer is
-// wrapped as {"ok":...} text, which the core script parses and settles with.
-class CanalGtk : public CanalDeRespuesta {
- public:
-  // Main thread.
-  CanalGtk(WebKitScriptMessageReply* respuesta, JSCContext* contexto)
-      : respuesta_(webkit_script_message_reply_ref(respuesta)), contexto_(JSC_CONTEXT(g_object_ref(contexto))) {}
-  ~CanalGtk() override {
-    if (respuesta_) {
-      en_hilo_principal([r = respuesta_, c = contexto_] {
-        webkit_script_message_reply_unref(r);
-        g_object_unref(c);
-      });
-    }
-  }
-  void resolver(std::string json) override { enviar("{\"ok\":true,\"valor\":" + json + "}"); }
-  void rechazar(std::string json) override { enviar("{\"ok\":false,\"error\":" + json + "}"); }
-
- private:
-  void enviar(std::string texto) {
-    auto* r = std::exchange(respuesta_, nullptr);
-    // An answer made on the main thread (inline commands) goes out at once.
-    if (en_el_hilo_principal()) {
-      devolver(r, contexto_, texto);
-      return;
-    }
-    en_hilo_principal([r, c = contexto_, texto = std::move(texto)] { devolver(r, c, texto); });
-  }
-  static void devolver(WebKitScriptMessageReply* r, JSCContext* c, const std::string& texto) {
-    GBytes* bytes = g_bytes_new_static(texto.data(), texto.size());
-    JSCValue* valor = jsc_value_new_string_from_bytes(c, bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(r, valor);
-    g_object_unref(valor);
-    g_object_unref(c);
-    webkit_script_message_reply_unref(r);
-  }
-  WebKitScriptMessageReply* respuesta_;
-  JSCContext* contexto_;
-};
 
 std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nombre) {
   JSCValue* v = jsc_value_object_get_property(objeto, nombre);
@@ -111,7 +71,16 @@ gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
   auto* par = static_cast<std::pair<AplicacionGtk*, VentanaGtk*>*>(datos);
   AplicacionGtk& app = *par->first;
   VentanaGtk& v = *par->second;
-  Respuesta r(std::make_unique<CanalGtk>(respuesta, jsc_value_get_context(valor)));
+  // The page's number for the call, which parts sent ahead are addressed by.
+  std::string id;
+  if (jsc_value_is_object(valor)) {
+    auto numero = propiedad_de_texto(valor, "id");
+    if (numero && !numero->empty() && numero->size() <= 15 &&
+        numero->find_first_not_of("0123456789") == std::string::npos) {
+      id = std::move(*numero);
+    }
+  }
+  Respuesta r(crear_canal(respuesta, jsc_value_get_context(valor), v.vista, std::move(id)));
   std::string error;
   auto mensaje = leer_mensaje(valor, error);
   if (!mensaje) {

@@ -29,27 +29,65 @@
     return aBase64(trozos.join(''));
   }
 
+  // Parts of pending answers that the native side sent ahead, parsed on arrival: id -> [value].
+  const adelantadas = new Map();
+  let ultimaLlamada = 0;
+
+  function recibirParte(id, texto) {
+    let valor;
+    try { valor = deTexto(texto); } catch (e) { valor = e; }
+    const lista = adelantadas.get(id);
+    if (lista) lista.push(valor);
+  }
+
+  // A small answer is the text {"ok":..,"valor"|"error":..}; a large one is {valor, partes?}
+  // with the value's JSON text, and where each part sent ahead goes in it.
+  function desenvolver(respuesta, partes) {
+    partes = partes || [];
+    if (typeof respuesta === 'string') {
+      const r = deTexto(respuesta);
+      if (r.ok) return r.valor;
+      throw r.error;
+    }
+    const valor = deTexto(respuesta.valor);
+    const rutas = typeof respuesta.partes === 'string' ? deTexto(respuesta.partes) : [];
+    if (rutas.length !== partes.length || partes.some(function (p) { return p instanceof Error; })) {
+      throw 'La respuesta de la orden llegó incompleta.';
+    }
+    rutas.forEach(function (ruta, i) {
+      let destino = valor;
+      for (let k = 0; k < ruta.length - 1; k++) destino = destino[ruta[k]];
+      destino[ruta[ruta.length - 1]] = partes[i];
+    });
+    return valor;
+  }
+
   // Sends one call; resolves with the answer, rejects with the answer's reason (any JSON
   // value). The arguments are serialised here so that a value that cannot be cloned never
   // leaves the call pending.
   function invoke(orden, args) {
     let mensaje;
+    const id = ++ultimaLlamada;
     try {
       const bytes = bytesDe(args);
       if (bytes !== null) {
-        mensaje = { llave: llave, orden: String(orden), bytes: bytes };
+        mensaje = { llave: llave, orden: String(orden), id: String(id), bytes: bytes };
       } else {
         const texto = aTexto(args === undefined ? {} : args);
         if (texto === undefined) throw new TypeError('the arguments cannot be sent as JSON');
-        mensaje = { llave: llave, orden: String(orden), args: texto };
+        mensaje = { llave: llave, orden: String(orden), id: String(id), args: texto };
       }
     } catch (e) {
       return Promise.reject(e);
     }
+    adelantadas.set(id, []);
     return enviar(mensaje).then(function (respuesta) {
-      const r = deTexto(respuesta);
-      if (r.ok) return r.valor;
-      throw r.error;
+      const partes = adelantadas.get(id);
+      adelantadas.delete(id);
+      return desenvolver(respuesta, partes);
+    }, function (e) {
+      adelantadas.delete(id);
+      throw e;
     });
   }
 
@@ -111,5 +149,6 @@
   Object.defineProperty(marco, 'invoke', { value: invoke, enumerable: true });
   Object.defineProperty(marco, 'event', { value: event, enumerable: true });
   Object.defineProperty(marco, '__recibir', { value: recibir });
+  Object.defineProperty(marco, '__parte', { value: recibirParte });
   Object.defineProperty(window, '__MARCO__', { value: marco, enumerable: false });
 })();

@@ -87,6 +87,12 @@ class LectorCsv {
   // The first error sentence recorded, if any. Once set, every further byte is ignored.
   const std::optional<std::string>& error() const { return error_; }
 
+  // The sample holds its cap of rows (a cap above 0): no later row joins it.
+  bool muestra_completa() const { return muestra_max_ > 0 && filas_muestra_ == muestra_max_; }
+  // The header's names and the kept cells so far, one entry per column; empty before the header.
+  const std::vector<std::string>& nombres() const { return nombres_; }
+  const std::vector<ValoresDeMuestra>& muestra() const { return muestra_; }
+
   friend zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador,
                                                std::uint64_t bytes, std::uint64_t ms);
 

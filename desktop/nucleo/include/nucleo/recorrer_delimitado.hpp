@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,20 @@ std::uint64_t tope_de_muestra(std::optional<std::uint64_t> muestra_max);
 // or nothing when it is one of them.
 std::optional<std::string> rechazo_por_extension(const std::filesystem::path& ruta);
 
-// {"huella":{..},"tabla":{..}}, keys in ascending byte order at every level.
-std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const TablaLeida& tabla);
+// {"huella":{..},"tabla":{..}}, keys in ascending byte order at every level. With
+// `columnas_aparte`, `tabla.columnas` is null: they went to the caller ahead of the reply.
+std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const TablaLeida& tabla,
+                                      bool columnas_aparte = false);
+
+// The reply's `columnas`, [{"nombre":..,"valores":[..]},..], from the header's names and the
+// kept cells of each column.
+std::string escribir_columnas(const std::vector<std::string>& nombres,
+                              const std::vector<ValoresDeMuestra>& muestra);
+
+// Takes the reply's `columnas` as JSON text as soon as the sample is complete while the table
+// pass goes on, so that the caller can pass them on early. True when it took them: the reply
+// then holds null in their place. Called at most once, on the reading thread.
+using AdelantoDeColumnas = std::function<bool(std::string)>;
 
 // Worker threads for the column profiles of one reading: one less than the cores, at most 7.
 unsigned hilos_de_perfil_por_omision();
@@ -39,6 +52,7 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
                                                   std::optional<std::uint64_t> muestra_max,
                                                   const EmisorDeProgreso& emisor,
                                                   const Reloj& reloj,
-                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision());
+                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
+                                                  const AdelantoDeColumnas& adelantar = {});
 
 }  // namespace nucleo

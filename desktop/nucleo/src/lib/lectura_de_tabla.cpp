@@ -38,9 +38,35 @@ void escribir_perfil(detalle::EscritorJson& w, const PerfilDeColumna& p) {
   w.cerrar_objeto();
 }
 
+void escribir_columna(detalle::EscritorJson& w, std::string_view nombre,
+                      const ValoresDeMuestra& valores) {
+  w.abrir_objeto();
+  w.clave("nombre");
+  w.cadena(nombre);
+  w.clave("valores");
+  w.abrir_lista();
+  for (std::size_t i = 0; i < valores.size(); ++i) {
+    w.cadena(valores[i]);
+  }
+  w.cerrar_lista();
+  w.cerrar_objeto();
+}
+
 }  // namespace
 
-std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const TablaLeida& t) {
+std::string escribir_columnas(const std::vector<std::string>& nombres,
+                              const std::vector<ValoresDeMuestra>& muestra) {
+  detalle::EscritorJson w;
+  w.abrir_lista();
+  for (std::size_t c = 0; c < nombres.size() && c < muestra.size(); ++c) {
+    escribir_columna(w, nombres[c], muestra[c]);
+  }
+  w.cerrar_lista();
+  return std::move(w.texto());
+}
+
+std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const TablaLeida& t,
+                                      bool columnas_aparte) {
   detalle::EscritorJson w;
   w.abrir_objeto();
   w.clave("huella");
@@ -50,20 +76,15 @@ std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const Tabla
   w.clave("bytes");
   w.entero(t.bytes);
   w.clave("columnas");
-  w.abrir_lista();
-  for (const auto& columna : t.columnas) {
-    w.abrir_objeto();
-    w.clave("nombre");
-    w.cadena(columna.nombre);
-    w.clave("valores");
+  if (columnas_aparte) {
+    w.crudo("null");
+  } else {
     w.abrir_lista();
-    for (std::size_t i = 0; i < columna.valores.size(); ++i) {
-      w.cadena(columna.valores[i]);
+    for (const auto& columna : t.columnas) {
+      escribir_columna(w, columna.nombre, columna.valores);
     }
     w.cerrar_lista();
-    w.cerrar_objeto();
   }
-  w.cerrar_lista();
   w.clave("filas");
   w.entero(t.filas);
   w.clave("filasMuestra");

@@ -101,7 +101,8 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
                                                   std::optional<std::uint64_t> muestra_max,
                                                   const EmisorDeProgreso& emisor,
                                                   const Reloj& reloj,
-                                                  unsigned hilos_de_perfil) {
+                                                  unsigned hilos_de_perfil,
+                                                  const AdelantoDeColumnas& adelantar) {
   const std::uint64_t tope = tope_de_muestra(muestra_max);
   if (auto rechazo = rechazo_por_extension(ruta)) {
     return zavel::fallo(std::move(*rechazo));
@@ -123,6 +124,15 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
 
   // Pass 2: the table. Buffers and file are released when this block ends, before the reply.
   zavel::Resultado<TablaLeida> tabla = zavel::fallo(std::string());
+  bool ofrecidas = false;
+  bool columnas_aparte = false;
+  // The sample is the first rows: once complete it can go ahead while the profile goes on.
+  const auto quizas_adelantar = [&](const LectorCsv& lector) {
+    if (adelantar && !ofrecidas && lector.muestra_completa()) {
+      ofrecidas = true;
+      columnas_aparte = adelantar(escribir_columnas(lector.nombres(), lector.muestra()));
+    }
+  };
   {
     auto archivo = detalle::ArchivoDeLectura::abrir(ruta);
     if (!archivo) {
@@ -156,6 +166,7 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
     if (lector.error()) {
       return zavel::fallo(*lector.error());
     }
+    quizas_adelantar(lector);
 
     std::vector<unsigned char> bloque(kBloqueDeTabla);
     for (;;) {
@@ -168,6 +179,7 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
       }
       leidos += trozo->size();
       emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
+      quizas_adelantar(lector);
     }
     const std::uint64_t ms = milisegundos(reloj() - inicio);
     tabla = leer_csv(std::move(lector), separador, huella->bytes, ms);
@@ -175,7 +187,7 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
   if (!tabla) {
     return std::move(tabla).como_error();
   }
-  return escribir_lectura_de_tabla(*huella, *tabla);
+  return escribir_lectura_de_tabla(*huella, *tabla, columnas_aparte);
 }
 
 }  // namespace nucleo
