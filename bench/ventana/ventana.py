@@ -111,12 +111,14 @@ def arranque(binario, nota, nombre):
 
 IDA_Y_VUELTA = """
 const hecho = arguments[arguments.length - 1];
+let n = 0;
 // The page policy forbids eval: the call is picked by name.
 const llamar = arguments[0] === 'zavel'
   ? (tarea) => tarea ? window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)
                      : window.__MARCO__.invoke('zv_info').catch(() => 0)
-  : (tarea) => window.webkit.messageHandlers.eco.postMessage({llave: 'x'.repeat(64),
-      orden: tarea ? 'zv_huella' : 'zv_info', args: JSON.stringify(tarea ? {ruta: '/no/existe'} : {})});
+  // The same message as the core script's: one JSON text, echoed back as it came.
+  : (tarea) => window.webkit.messageHandlers.eco.postMessage(JSON.stringify({llave: 'x'.repeat(64),
+      id: ++n, orden: tarea ? 'zv_huella' : 'zv_info', args: tarea ? {ruta: '/no/existe'} : {}}));
 (async () => {
   const grupos = [];
   for (let i = 0; i < 10; i++) await llamar();  // warm-up
@@ -184,11 +186,13 @@ def llamadas(zavel, desnuda):
     rondas = RONDAS if SOLO_LLAMADAS else 1
     grupos = {"desnuda": [], "zavel": []}
     rafagas = {"desnuda": [], "zavel": []}
+    sesiones = {"desnuda": [], "zavel": []}
     for _ in range(rondas):
         for clave, binario, nombre in (("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")):
             g, r = ida_y_vuelta(binario, nombre, clave)
             grupos[clave].extend(g)
             rafagas[clave].extend(r)
+            sesiones[clave].append(statistics.median(r))
     print(f"round trip page -> native -> page (ms per call, {rondas} x 1,000 calls in groups of 10)")
     for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_info")):
         g = grupos[clave]
@@ -198,7 +202,8 @@ def llamadas(zavel, desnuda):
     print(f"1,000 concurrent calls, until all settled (ms; median of {len(rafagas['zavel'])} bursts)")
     for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_huella")):
         r = rafagas[clave]
-        print(f"  {etiqueta:16s} median {statistics.median(r):7.1f}  min {min(r):7.1f}  max {max(r):7.1f}")
+        print(f"  {etiqueta:16s} median {statistics.median(r):7.1f}  min {min(r):7.1f}  max {max(r):7.1f}"
+              "  per session: " + " ".join(f"{m:.0f}" for m in sesiones[clave]))
     print(f"  ratio of medians {statistics.median(rafagas['zavel']) / statistics.median(rafagas['desnuda']):.3f}")
 
 

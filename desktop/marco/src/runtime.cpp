@@ -1,8 +1,14 @@
 #include "marco/runtime.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace marco {
+
+namespace {
+constexpr auto kEsperaDeReparto = std::chrono::microseconds(200);
+}  // namespace
 
 Runtime::Runtime(unsigned trabajadores, unsigned hilos_bloqueantes)
     : guarda_(asio::make_work_guard(contexto_)), bloqueante_(hilos_bloqueantes) {
@@ -29,7 +35,45 @@ Runtime& Runtime::global() {
 }
 
 void Runtime::lanzar(asio::awaitable<void> tarea) {
-  asio::co_spawn(contexto_, std::move(tarea), asio::detached);
+  if (contexto_.get_executor().running_in_this_thread()) {
+    asio::co_spawn(contexto_, std::move(tarea), asio::detached);
+    return;
+  }
+  bool pedir = false;
+  {
+    std::lock_guard b(pendientes_mutex_);
+    pendientes_.push_back(std::move(tarea));
+    pedir = !std::exchange(reparto_pedido_, true);
+  }
+  if (pedir) asio::post(contexto_, [this] { repartir(); });
+}
+
+void Runtime::repartir() {
+  // Calls come in bursts: this worker hands out what arrives and waits a moment for more
+  // before the next start has to wake a worker again. Each task is posted, not run here: a
+  // body that blocks (a native dialog) must hold up no other call.
+  auto hasta = std::chrono::steady_clock::now() + kEsperaDeReparto;
+  for (;;) {
+    std::vector<asio::awaitable<void>> lote;
+    {
+      std::lock_guard b(pendientes_mutex_);
+      lote.swap(pendientes_);
+      if (lote.empty() && std::chrono::steady_clock::now() >= hasta) {
+        reparto_pedido_ = false;
+        return;
+      }
+    }
+    if (lote.empty()) {
+      std::this_thread::yield();
+      continue;
+    }
+    for (auto& tarea : lote) {
+      asio::post(contexto_, [this, t = std::move(tarea)]() mutable {
+        asio::co_spawn(contexto_, std::move(t), asio::detached);
+      });
+    }
+    hasta = std::chrono::steady_clock::now() + kEsperaDeReparto;
+  }
 }
 
 std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fallo) {

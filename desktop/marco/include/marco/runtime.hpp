@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,17 +41,25 @@ class Runtime {
   asio::io_context::executor_type ejecutor() { return contexto_.get_executor(); }
   asio::thread_pool& bloqueante() { return bloqueante_; }
 
-  // Starts a task and drops its handle. Any thread.
+  // Starts a task and drops its handle. Any thread. Tasks started from outside the workers
+  // queue up for one worker to hand out, so that a burst of page calls does not cost the main
+  // thread a thread wake-up per call.
   void lanzar(asio::awaitable<void> tarea);
 
   std::uint64_t siguiente_id() { return ++ultimo_id_; }
 
  private:
+  void repartir();
+
   asio::io_context contexto_;
   asio::executor_work_guard<asio::io_context::executor_type> guarda_;
   asio::thread_pool bloqueante_;
   std::vector<std::thread> trabajadores_;
   std::atomic<std::uint64_t> ultimo_id_{0};
+  // Released before the context: tasks not yet handed out hold its executor.
+  std::mutex pendientes_mutex_;
+  std::vector<asio::awaitable<void>> pendientes_;
+  bool reparto_pedido_ = false;
 };
 
 // The runtime's description of blocking work that did not end normally.

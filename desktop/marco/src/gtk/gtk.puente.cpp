@@ -24,32 +24,76 @@ std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nomb
   return r;
 }
 
-// The call as the core script posted it: {llave, orden, args (JSON text) | bytes (Base64)}.
-// Nullopt when the message is not shaped like one.
-std::optional<MensajeDePagina> leer_mensaje(JSCValue* valor, std::string& error) {
-  if (!jsc_value_is_object(valor)) {
-    error = "invalid page call: not an object";
-    return std::nullopt;
+// One call's fields, whichever form they came in.
+struct Campos {
+  std::optional<std::string> llave;
+  std::optional<std::string> orden;
+  std::string id;  // the page's number for the call, digits only; empty when none
+  std::optional<nlohmann::json> args;
+  bool args_ilegibles = false;
+  std::optional<std::string> bytes;
+};
+
+// The core script posts one JSON text, {llave, orden, id, args | bytes (Base64)}: one read of
+// the message instead of one per field.
+std::optional<Campos> campos_de_texto(JSCValue* valor) {
+  gchar* crudo = jsc_value_to_string(valor);
+  auto j = nlohmann::json::parse(crudo ? crudo : "", nullptr, false);
+  g_free(crudo);
+  if (!j.is_object()) return std::nullopt;
+  Campos c;
+  auto texto = [&](const char* clave) -> std::optional<std::string> {
+    auto it = j.find(clave);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return std::move(it->get_ref<std::string&>());
+  };
+  c.llave = texto("llave");
+  c.orden = texto("orden");
+  c.bytes = texto("bytes");
+  if (auto it = j.find("id"); it != j.end() && it->is_number_unsigned() && it->get<std::uint64_t>() < (1ull << 53)) {
+    c.id = std::to_string(it->get<std::uint64_t>());
   }
-  MensajeDePagina m;
-  m.llave = propiedad_de_texto(valor, "llave");
-  auto orden = propiedad_de_texto(valor, "orden");
-  if (!orden) {
-    error = "invalid page call: no command name";
-    return std::nullopt;
-  }
-  m.orden = std::move(*orden);
+  if (auto it = j.find("args"); it != j.end()) c.args = std::move(*it);
+  return c;
+}
+
+// A message posted by hand as an object, {llave, orden, args (JSON text) | bytes (Base64)}.
+Campos campos_de_objeto(JSCValue* valor) {
+  Campos c;
+  c.llave = propiedad_de_texto(valor, "llave");
+  c.orden = propiedad_de_texto(valor, "orden");
   if (auto args = propiedad_de_texto(valor, "args")) {
     auto j = nlohmann::json::parse(*args, nullptr, false);
     if (j.is_discarded()) {
-      error = "invalid page call: the arguments of " + m.orden + " are not JSON";
-      return std::nullopt;
+      c.args_ilegibles = true;
+    } else {
+      c.args = std::move(j);
     }
-    m.argumentos = std::move(j);
+  } else {
+    c.bytes = propiedad_de_texto(valor, "bytes");
+  }
+  return c;
+}
+
+// Nullopt, with the reason in `error`, when the message is not shaped like a call.
+std::optional<MensajeDePagina> leer_mensaje(Campos c, std::string& error) {
+  if (!c.orden) {
+    error = "invalid page call: no command name";
+    return std::nullopt;
+  }
+  MensajeDePagina m;
+  m.llave = std::move(c.llave);
+  m.orden = std::move(*c.orden);
+  if (c.args_ilegibles) {
+    error = "invalid page call: the arguments of " + m.orden + " are not JSON";
+    return std::nullopt;
+  }
+  if (c.args) {
+    m.argumentos = std::move(*c.args);
     return m;
   }
-  if (auto b64 = propiedad_de_texto(valor, "bytes")) {
-    auto bytes = bytes_de_base64(*b64);
+  if (c.bytes) {
+    auto bytes = bytes_de_base64(*c.bytes);
     if (!bytes) {
       error = "invalid page call: the bytes of " + m.orden + " are not Base64";
       return std::nullopt;
@@ -71,18 +115,20 @@ gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
   auto* par = static_cast<std::pair<AplicacionGtk*, VentanaGtk*>*>(datos);
   AplicacionGtk& app = *par->first;
   VentanaGtk& v = *par->second;
-  // The page's number for the call, which parts sent ahead are addressed by.
-  std::string id;
-  if (jsc_value_is_object(valor)) {
-    auto numero = propiedad_de_texto(valor, "id");
-    if (numero && !numero->empty() && numero->size() <= 15 &&
-        numero->find_first_not_of("0123456789") == std::string::npos) {
-      id = std::move(*numero);
-    }
+  JSCContext* contexto = jsc_value_get_context(valor);
+  std::optional<Campos> campos;
+  if (jsc_value_is_string(valor)) {
+    campos = campos_de_texto(valor);
+  } else if (jsc_value_is_object(valor)) {
+    campos = campos_de_objeto(valor);
   }
-  Respuesta r(crear_canal(respuesta, jsc_value_get_context(valor), v.vista, std::move(id)));
+  if (!campos) {
+    Respuesta(crear_canal(respuesta, contexto, v.vista, {})).error("invalid page call: not an object");
+    return TRUE;
+  }
+  Respuesta r(crear_canal(respuesta, contexto, v.vista, campos->id));
   std::string error;
-  auto mensaje = leer_mensaje(valor, error);
+  auto mensaje = leer_mensaje(std::move(*campos), error);
   if (!mensaje) {
     r.error(error);
     return TRUE;

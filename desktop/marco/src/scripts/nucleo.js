@@ -68,14 +68,16 @@
   function invoke(orden, args) {
     let mensaje;
     const id = ++ultimaLlamada;
+    // One JSON text, read on the native side in one go.
     try {
+      const cabeza = '{"llave":"' + llave + '","id":' + id + ',"orden":' + aTexto(String(orden));
       const bytes = bytesDe(args);
       if (bytes !== null) {
-        mensaje = { llave: llave, orden: String(orden), id: String(id), bytes: bytes };
+        mensaje = cabeza + ',"bytes":"' + bytes + '"}';
       } else {
         const texto = aTexto(args === undefined ? {} : args);
         if (texto === undefined) throw new TypeError('the arguments cannot be sent as JSON');
-        mensaje = { llave: llave, orden: String(orden), id: String(id), args: texto };
+        mensaje = cabeza + ',"args":' + texto + '}';
       }
     } catch (e) {
       return Promise.reject(e);

@@ -1,0 +1,62 @@
+#include "marco/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace marco {
+namespace {
+
+using namespace std::chrono_literals;
+
+asio::awaitable<void> contar(std::atomic<int>& n, std::promise<void>* fin, int total) {
+  if (++n == total) fin->set_value();
+  co_return;
+}
+
+asio::awaitable<void> bloquear(std::shared_future<void> soltar, std::promise<void>* dentro) {
+  dentro->set_value();
+  soltar.wait();  // a body that holds its worker, as a native dialog does
+  co_return;
+}
+
+asio::awaitable<void> avisar(std::promise<void>* hecho) {
+  hecho->set_value();
+  co_return;
+}
+
+TEST(Runtime, EveryTaskOfABurstFromOtherThreadsRunsOnce) {
+  Runtime rt(2, 2);
+  constexpr int kPorHilo = 2'000;
+  std::atomic<int> n{0};
+  std::promise<void> fin;
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < 3; ++h) {
+    hilos.emplace_back([&] {
+      for (int i = 0; i < kPorHilo; ++i) rt.lanzar(contar(n, &fin, 3 * kPorHilo));
+    });
+  }
+  for (auto& h : hilos) h.join();
+  ASSERT_EQ(fin.get_future().wait_for(10s), std::future_status::ready);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(n, 3 * kPorHilo);
+}
+
+TEST(Runtime, ATaskThatBlocksHoldsUpNoOther) {
+  Runtime rt(2, 2);
+  std::promise<void> soltar;
+  std::promise<void> dentro;
+  rt.lanzar(bloquear(soltar.get_future().share(), &dentro));
+  ASSERT_EQ(dentro.get_future().wait_for(10s), std::future_status::ready);
+  std::promise<void> hecho;
+  rt.lanzar(avisar(&hecho));
+  EXPECT_EQ(hecho.get_future().wait_for(10s), std::future_status::ready);
+  soltar.set_value();
+}
+
+}  // namespace
+}  // namespace marco
