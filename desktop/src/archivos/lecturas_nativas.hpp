@@ -23,6 +23,7 @@ Resultado<std::string> firmar_archivo(const std::string& ruta);
 // is only used for that, and may be null. Blocking: run it on the pool.
 Resultado<std::string> abrir_delimitado(marco::Aplicacion& app, const std::string& ruta,
                                         std::optional<std::uint64_t> muestra_max,
-                                        const nucleo::Reloj& reloj, marco::Respuesta* respuesta = nullptr);
+                                        const nucleo::Reloj& reloj,
+                                        marco::Respuesta* respuesta = nullptr);
 
 }  // namespace zavel::archivos

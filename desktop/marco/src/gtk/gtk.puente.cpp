@@ -50,7 +50,8 @@ std::optional<Campos> campos_de_texto(JSCValue* valor) {
   c.llave = texto("llave");
   c.orden = texto("orden");
   c.bytes = texto("bytes");
-  if (auto it = j.find("id"); it != j.end() && it->is_number_unsigned() && it->get<std::uint64_t>() < (1ull << 53)) {
+  if (auto it = j.find("id");
+      it != j.end() && it->is_number_unsigned() && it->get<std::uint64_t>() < (1ull << 53)) {
     c.id = std::to_string(it->get<std::uint64_t>());
   }
   if (auto it = j.find("args"); it != j.end()) c.args = std::move(*it);

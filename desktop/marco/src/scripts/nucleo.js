@@ -43,7 +43,6 @@
   // A small answer is the text {"ok":..,"valor"|"error":..}; a large one is {valor, partes?}
   // with the value's JSON text, and where each part sent ahead goes in it.
   function desenvolver(respuesta, partes) {
-    partes = partes || [];
     if (typeof respuesta === 'string') {
       const r = deTexto(respuesta);
       if (r.ok) return r.valor;
