@@ -22,24 +22,30 @@ constexpr std::string_view kSistema = "linux";
 constexpr std::string_view kSistema = "windows";
 #endif
 
+// Nothing in it changes while the program runs: the text is made once.
+const std::string& texto_de_informe() {
+  static const std::string texto = [] {
+    nlohmann::json informe = {
+        {"arquitectura", kArquitectura},
+        {"escritorio", "0.1.0"},
+        {"formatos", {"csv", "tsv", "txt", "psv", "tab", "dat"}},
+        {"formatosEnteros",
+         {"xlsx", "xlsm", "xltx", "xltm", "dta", "sav", "rds", "json", "fwf", "asc", "parquet",
+          "arrow", "feather", "ipc"}},
+        {"llavero", true},
+        {"nucleo", "0.1.0"},
+        {"so", kSistema},
+        // The engine that serves the window, as the build found it.
+        {ZAVEL_CLAVE_DEL_MOTOR, ZAVEL_VERSION_DEL_MOTOR},
+    };
+    return *json(informe);
+  }();
+  return texto;
+}
+
 }  // namespace
 
-Salida zv_info(marco::Llamada&) {
-  nlohmann::json informe = {
-      {"arquitectura", kArquitectura},
-      {"escritorio", "0.1.0"},
-      {"formatos", {"csv", "tsv", "txt", "psv", "tab", "dat"}},
-      {"formatosEnteros",
-       {"xlsx", "xlsm", "xltx", "xltm", "dta", "sav", "rds", "json", "fwf", "asc", "parquet",
-        "arrow", "feather", "ipc"}},
-      {"llavero", true},
-      {"nucleo", "0.1.0"},
-      {"so", kSistema},
-      // The engine that serves the window, as the build found it.
-      {ZAVEL_CLAVE_DEL_MOTOR, ZAVEL_VERSION_DEL_MOTOR},
-  };
-  return json(informe);
-}
+Salida zv_info(marco::Llamada&) { return texto_de_informe(); }
 
 Salida zv_tema(marco::Llamada& llamada) {
   auto tema = argumento<std::string>(llamada, "tema");
