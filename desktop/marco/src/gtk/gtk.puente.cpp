@@ -7,6 +7,7 @@
 #include "gtk.canal.hpp"
 #include "gtk.enlace.hpp"
 #include "marco/scripts_de_pagina.hpp"
+#include "mensaje_de_pagina.hpp"
 
 namespace marco::gtk {
 
@@ -24,43 +25,17 @@ std::optional<std::string> propiedad_de_texto(JSCValue* objeto, const char* nomb
   return r;
 }
 
-// One call's fields, whichever form they came in.
-struct Campos {
-  std::optional<std::string> llave;
-  std::optional<std::string> orden;
-  std::string id;  // the page's number for the call, digits only; empty when none
-  std::optional<nlohmann::json> args;
-  bool args_ilegibles = false;
-  std::optional<std::string> bytes;
-};
-
-// The core script posts one JSON text, {llave, orden, id, args | bytes (Base64)}: one read of
-// the message instead of one per field.
-std::optional<Campos> campos_de_texto(JSCValue* valor) {
+// The core script's one JSON text.
+std::optional<CamposDeLlamada> campos_de_cadena(JSCValue* valor) {
   gchar* crudo = jsc_value_to_string(valor);
-  auto j = nlohmann::json::parse(crudo ? crudo : "", nullptr, false);
+  auto c = campos_de_texto(crudo ? std::string_view(crudo) : std::string_view());
   g_free(crudo);
-  if (!j.is_object()) return std::nullopt;
-  Campos c;
-  auto texto = [&](const char* clave) -> std::optional<std::string> {
-    auto it = j.find(clave);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return std::move(it->get_ref<std::string&>());
-  };
-  c.llave = texto("llave");
-  c.orden = texto("orden");
-  c.bytes = texto("bytes");
-  if (auto it = j.find("id");
-      it != j.end() && it->is_number_unsigned() && it->get<std::uint64_t>() < (1ull << 53)) {
-    c.id = std::to_string(it->get<std::uint64_t>());
-  }
-  if (auto it = j.find("args"); it != j.end()) c.args = std::move(*it);
   return c;
 }
 
 // A message posted by hand as an object, {llave, orden, args (JSON text) | bytes (Base64)}.
-Campos campos_de_objeto(JSCValue* valor) {
-  Campos c;
+CamposDeLlamada campos_de_objeto(JSCValue* valor) {
+  CamposDeLlamada c;
   c.llave = propiedad_de_texto(valor, "llave");
   c.orden = propiedad_de_texto(valor, "orden");
   if (auto args = propiedad_de_texto(valor, "args")) {
@@ -76,50 +51,15 @@ Campos campos_de_objeto(JSCValue* valor) {
   return c;
 }
 
-// Nullopt, with the reason in `error`, when the message is not shaped like a call.
-std::optional<MensajeDePagina> leer_mensaje(Campos c, std::string& error) {
-  if (!c.orden) {
-    error = "invalid page call: no command name";
-    return std::nullopt;
-  }
-  MensajeDePagina m;
-  m.llave = std::move(c.llave);
-  m.orden = std::move(*c.orden);
-  if (c.args_ilegibles) {
-    error = "invalid page call: the arguments of " + m.orden + " are not JSON";
-    return std::nullopt;
-  }
-  if (c.args) {
-    m.argumentos = std::move(*c.args);
-    return m;
-  }
-  if (c.bytes) {
-    auto bytes = bytes_de_base64(*c.bytes);
-    if (!bytes) {
-      error = "invalid page call: the bytes of " + m.orden + " are not Base64";
-      return std::nullopt;
-    }
-    m.argumentos = std::move(*bytes);
-    return m;
-  }
-  if (!m.llave) {
-    // Keyless calls are refused by the bridge with its own text.
-    m.argumentos = nlohmann::json::object();
-    return m;
-  }
-  error = "invalid page call: no arguments for " + m.orden;
-  return std::nullopt;
-}
-
 gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* respuesta,
                     gpointer datos) {
   auto* par = static_cast<std::pair<AplicacionGtk*, VentanaGtk*>*>(datos);
   AplicacionGtk& app = *par->first;
   VentanaGtk& v = *par->second;
   JSCContext* contexto = jsc_value_get_context(valor);
-  std::optional<Campos> campos;
+  std::optional<CamposDeLlamada> campos;
   if (jsc_value_is_string(valor)) {
-    campos = campos_de_texto(valor);
+    campos = campos_de_cadena(valor);
   } else if (jsc_value_is_object(valor)) {
     campos = campos_de_objeto(valor);
   }
