@@ -29,36 +29,44 @@
     return aBase64(trozos.join(''));
   }
 
-  // Parts of pending answers that the native side sent ahead, parsed on arrival: id -> [value].
+  // Pending calls: id -> the parts of its answer that the native side sent ahead, parsed on
+  // arrival (null until one comes).
   const adelantadas = new Map();
+  const ninguna = Object.freeze([]);
   let ultimaLlamada = 0;
 
   function recibirParte(id, texto) {
+    if (!adelantadas.has(id)) return;
     let valor;
     try { valor = deTexto(texto); } catch (e) { valor = e; }
-    const lista = adelantadas.get(id);
-    if (lista) lista.push(valor);
+    let lista = adelantadas.get(id);
+    if (lista === null) adelantadas.set(id, lista = []);
+    lista.push(valor);
   }
 
   // A small answer is the text {"ok":..,"valor"|"error":..}; a large one is {valor, partes?}
-  // with the value's JSON text, and where each part sent ahead goes in it.
-  function desenvolver(respuesta, partes) {
+  // with the value's JSON text, and where each part sent ahead goes in it. Failures go to
+  // `rechazar` rather than being thrown: a throw costs the engine a stack capture, on every
+  // failed call.
+  function desenvolver(respuesta, partes, resolver, rechazar) {
     if (typeof respuesta === 'string') {
       const r = deTexto(respuesta);
-      if (r.ok) return r.valor;
-      throw r.error;
+      if (r.ok) resolver(r.valor);
+      else rechazar(r.error);
+      return;
     }
     const valor = deTexto(respuesta.valor);
     const rutas = typeof respuesta.partes === 'string' ? deTexto(respuesta.partes) : [];
     if (rutas.length !== partes.length || partes.some(function (p) { return p instanceof Error; })) {
-      throw 'La respuesta de la orden llegó incompleta.';
+      rechazar('La respuesta de la orden llegó incompleta.');
+      return;
     }
     rutas.forEach(function (ruta, i) {
       let destino = valor;
       for (let k = 0; k < ruta.length - 1; k++) destino = destino[ruta[k]];
       destino[ruta[ruta.length - 1]] = partes[i];
     });
-    return valor;
+    resolver(valor);
   }
 
   // Sends one call; resolves with the answer, rejects with the answer's reason (any JSON
@@ -81,14 +89,20 @@
     } catch (e) {
       return Promise.reject(e);
     }
-    adelantadas.set(id, []);
-    return enviar(mensaje).then(function (respuesta) {
-      const partes = adelantadas.get(id);
-      adelantadas.delete(id);
-      return desenvolver(respuesta, partes);
-    }, function (e) {
-      adelantadas.delete(id);
-      throw e;
+    adelantadas.set(id, null);
+    return new Promise(function (resolver, rechazar) {
+      enviar(mensaje).then(function (respuesta) {
+        const partes = adelantadas.get(id) || ninguna;
+        adelantadas.delete(id);
+        try {
+          desenvolver(respuesta, partes, resolver, rechazar);
+        } catch (e) {
+          rechazar(e);
+        }
+      }, function (e) {
+        adelantadas.delete(id);
+        rechazar(e);
+      });
     });
   }
 
