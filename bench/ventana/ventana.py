@@ -7,9 +7,10 @@ same page, in one run.
 1. exec -> DOMContentLoaded of the start document, and the peak memory (VmHWM) of the UI
    process and of each WebKit helper process, median over the rounds.
 2. Page -> native -> page round trip: zv_info through window.__MARCO__.invoke against a bare
-   script-message echo; median and 99th percentile over 1,000 calls. performance.now() is
-   rounded to 1 ms, so calls are timed in sequential groups of 10 and each figure is a group's
-   time / 10.
+   script-message echo, 1,000 sequential calls per session after 100 to warm up. The page's
+   clock (performance.now()) moves in steps of 1 ms, so no single call can be timed: the clock
+   is read after every 10 calls. The median is taken over groups of 100 calls (steps of
+   0.01 ms), the 99th percentile over groups of 10 (steps of 0.1 ms); the mean is exact.
 3. 1,000 concurrent task calls (zv_huella) against 1,000 concurrent echoes: time until all are
    settled; 15 bursts in each session after two to warm up, median of the bursts.
 
@@ -120,12 +121,11 @@ const llamar = arguments[0] === 'zavel'
   : (tarea) => window.webkit.messageHandlers.eco.postMessage(JSON.stringify({llave: 'x'.repeat(64),
       id: ++n, orden: tarea ? 'zv_huella' : 'zv_info', args: tarea ? {ruta: '/no/existe'} : {}}));
 (async () => {
-  const grupos = [];
-  for (let i = 0; i < 10; i++) await llamar();  // warm-up
+  for (let i = 0; i < 100; i++) await llamar();  // warm-up
+  const marcas = [performance.now()];
   for (let g = 0; g < 100; g++) {
-    const t0 = performance.now();
     for (let i = 0; i < 10; i++) await llamar();
-    grupos.push((performance.now() - t0) / 10);
+    marcas.push(performance.now());
   }
   const rafagas = [];
   for (let r = 0; r < 17; r++) {
@@ -133,7 +133,7 @@ const llamar = arguments[0] === 'zavel'
     await Promise.all(Array.from({length: 1000}, () => llamar(true)));
     if (r >= 2) rafagas.push(performance.now() - t0);
   }
-  hecho([grupos, rafagas]);
+  hecho([marcas, rafagas]);
 })().catch(e => hecho(String(e)));
 """
 
@@ -141,6 +141,8 @@ def ida_y_vuelta(binario, nombre, llamada):
     d = sesion(binario, nombre)
     try:
         esperar_carga(d)
+        # The window's first paints run in the web process right after the load.
+        time.sleep(1.0)
         r = d.execute_async_script(IDA_Y_VUELTA, llamada)
         if isinstance(r, str):
             raise RuntimeError(r)
@@ -184,21 +186,26 @@ def arranques(zavel, nota_z, desnuda, nota_d):
 
 def llamadas(zavel, desnuda):
     rondas = RONDAS if SOLO_LLAMADAS else 1
-    grupos = {"desnuda": [], "zavel": []}
+    de_10 = {"desnuda": [], "zavel": []}
+    de_100 = {"desnuda": [], "zavel": []}
+    medias = {"desnuda": [], "zavel": []}
     rafagas = {"desnuda": [], "zavel": []}
     sesiones = {"desnuda": [], "zavel": []}
     for _ in range(rondas):
         for clave, binario, nombre in (("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")):
-            g, r = ida_y_vuelta(binario, nombre, clave)
-            grupos[clave].extend(g)
+            m, r = ida_y_vuelta(binario, nombre, clave)
+            de_10[clave].extend((m[i + 1] - m[i]) / 10 for i in range(len(m) - 1))
+            de_100[clave].extend((m[i + 10] - m[i]) / 100 for i in range(0, len(m) - 10, 10))
+            medias[clave].append((m[-1] - m[0]) / ((len(m) - 1) * 10))
             rafagas[clave].extend(r)
             sesiones[clave].append(statistics.median(r))
-    print(f"round trip page -> native -> page (ms per call, {rondas} x 1,000 calls in groups of 10)")
+    print(f"round trip page -> native -> page (ms per call, {rondas} x 1,000 sequential calls)")
     for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_info")):
-        g = grupos[clave]
-        print(f"  {etiqueta:14s} median {statistics.median(g):.3f}  p99 {percentil(g, 99):.3f}"
-              f"  mean {statistics.mean(g):.3f}")
-    print(f"  ratio of medians {statistics.median(grupos['zavel']) / statistics.median(grupos['desnuda']):.3f}")
+        print(f"  {etiqueta:14s} median {statistics.median(de_100[clave]):.3f}"
+              f"  p99 {percentil(de_10[clave], 99):.3f}  mean {statistics.mean(medias[clave]):.3f}"
+              "  mean per session: " + " ".join(f"{m:.3f}" for m in medias[clave]))
+    print(f"  ratio of medians {statistics.median(de_100['zavel']) / statistics.median(de_100['desnuda']):.3f}"
+          f"  of means {statistics.mean(medias['zavel']) / statistics.mean(medias['desnuda']):.3f}")
     print(f"1,000 concurrent calls, until all settled (ms; median of {len(rafagas['zavel'])} bursts)")
     for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_huella")):
         r = rafagas[clave]
