@@ -184,6 +184,12 @@ def arranques(zavel, nota_z, desnuda, nota_d):
     print(f"  ratio    {totales['zavel'] / totales['desnuda']:8.3f}")
 
 
+def pareadas(por_programa):
+    """Median of the ratios of each program session to the bare session just before it: the
+    machine's load drifts between sessions far more than within a pair."""
+    return statistics.median(z / d for z, d in zip(por_programa["zavel"], por_programa["desnuda"]))
+
+
 def llamadas(zavel, desnuda):
     rondas = RONDAS if SOLO_LLAMADAS else 1
     de_10 = {"desnuda": [], "zavel": []}
@@ -191,11 +197,14 @@ def llamadas(zavel, desnuda):
     medias = {"desnuda": [], "zavel": []}
     rafagas = {"desnuda": [], "zavel": []}
     sesiones = {"desnuda": [], "zavel": []}
+    secuencias = {"desnuda": [], "zavel": []}
     for _ in range(rondas):
         for clave, binario, nombre in (("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")):
             m, r = ida_y_vuelta(binario, nombre, clave)
             de_10[clave].extend((m[i + 1] - m[i]) / 10 for i in range(len(m) - 1))
-            de_100[clave].extend((m[i + 10] - m[i]) / 100 for i in range(0, len(m) - 10, 10))
+            cientos = [(m[i + 10] - m[i]) / 100 for i in range(0, len(m) - 10, 10)]
+            de_100[clave].extend(cientos)
+            secuencias[clave].append(statistics.median(cientos))
             medias[clave].append((m[-1] - m[0]) / ((len(m) - 1) * 10))
             rafagas[clave].extend(r)
             sesiones[clave].append(statistics.median(r))
@@ -205,13 +214,15 @@ def llamadas(zavel, desnuda):
               f"  p99 {percentil(de_10[clave], 99):.3f}  mean {statistics.mean(medias[clave]):.3f}"
               "  mean per session: " + " ".join(f"{m:.3f}" for m in medias[clave]))
     print(f"  ratio of medians {statistics.median(de_100['zavel']) / statistics.median(de_100['desnuda']):.3f}"
-          f"  of means {statistics.mean(medias['zavel']) / statistics.mean(medias['desnuda']):.3f}")
+          f"  of means {statistics.mean(medias['zavel']) / statistics.mean(medias['desnuda']):.3f}"
+          f"  median of paired sessions {pareadas(secuencias):.3f}")
     print(f"1,000 concurrent calls, until all settled (ms; median of {len(rafagas['zavel'])} bursts)")
     for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_huella")):
         r = rafagas[clave]
         print(f"  {etiqueta:16s} median {statistics.median(r):7.1f}  min {min(r):7.1f}  max {max(r):7.1f}"
               "  per session: " + " ".join(f"{m:.0f}" for m in sesiones[clave]))
-    print(f"  ratio of medians {statistics.median(rafagas['zavel']) / statistics.median(rafagas['desnuda']):.3f}")
+    print(f"  ratio of medians {statistics.median(rafagas['zavel']) / statistics.median(rafagas['desnuda']):.3f}"
+          f"  median of paired sessions {pareadas(sesiones):.3f}")
 
 
 def main():
