@@ -11,6 +11,7 @@
   const enviar = canal.postMessage.bind(canal);
   const aTexto = JSON.stringify;
   const deTexto = JSON.parse;
+  const Promesa = window.Promise;
   const llave = '@@MARCO_LLAVE@@';
 
   const aBase64 = window.btoa.bind(window);
@@ -87,10 +88,10 @@
         mensaje = cabeza + ',"args":' + texto + '}';
       }
     } catch (e) {
-      return Promise.reject(e);
+      return Promesa.reject(e);
     }
     adelantadas.set(id, null);
-    return new Promise(function (resolver, rechazar) {
+    return new Promesa(function (resolver, rechazar) {
       enviar(mensaje).then(function (respuesta) {
         const partes = adelantadas.get(id) || ninguna;
         adelantadas.delete(id);
@@ -111,12 +112,12 @@
   let siguiente = 1;
 
   function unlisten(evento, id) {
-    if (!oyentes.delete(id)) return Promise.resolve();
+    if (!oyentes.delete(id)) return Promesa.resolve();
     return invoke('plugin:event|unlisten', { event: String(evento), eventId: id }).then(function () {});
   }
 
   function listen(evento, fn) {
-    if (typeof fn !== 'function') return Promise.reject(new TypeError('listener is not a function'));
+    if (typeof fn !== 'function') return Promesa.reject(new TypeError('listener is not a function'));
     const nombre = String(evento);
     const id = siguiente++;
     oyentes.set(id, { evento: nombre, fn: fn });
