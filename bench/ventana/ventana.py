@@ -14,8 +14,8 @@ same page, in one run.
 3. 1,000 concurrent task calls (zv_huella) against 1,000 concurrent echoes: time until all are
    settled; 15 bursts in each session after two to warm up, median of the bursts.
 
-  ... ventana.py build/ci [rounds] --solo-llamadas   runs 2 and 3 only, in `rounds` sessions of
-  each program, alternating.
+  ... ventana.py build/ci [rounds] --solo-llamadas   runs 2 and 3 only, in `rounds` rounds of
+  one session of each program, the first program alternating from round to round.
 """
 import os
 import shutil
@@ -185,8 +185,8 @@ def arranques(zavel, nota_z, desnuda, nota_d):
 
 
 def pareadas(por_programa):
-    """Median of the ratios of each program session to the bare session just before it: the
-    machine's load drifts between sessions far more than within a pair."""
+    """Median of the ratios of each program session to the bare session of the same round: the
+    machine's load drifts between rounds far more than within one."""
     return statistics.median(z / d for z, d in zip(por_programa["zavel"], por_programa["desnuda"]))
 
 
@@ -198,8 +198,11 @@ def llamadas(zavel, desnuda):
     rafagas = {"desnuda": [], "zavel": []}
     sesiones = {"desnuda": [], "zavel": []}
     secuencias = {"desnuda": [], "zavel": []}
-    for _ in range(rondas):
-        for clave, binario, nombre in (("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")):
+    for ronda in range(rondas):
+        par = [("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")]
+        # Which program goes first alternates, so that neither always follows the other's
+        # teardown.
+        for clave, binario, nombre in (par if ronda % 2 == 0 else par[::-1]):
             m, r = ida_y_vuelta(binario, nombre, clave)
             de_10[clave].extend((m[i + 1] - m[i]) / 10 for i in range(len(m) - 1))
             cientos = [(m[i + 10] - m[i]) / 100 for i in range(0, len(m) - 10, 10)]
