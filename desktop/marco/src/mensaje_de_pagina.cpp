@@ -41,11 +41,14 @@ std::optional<CamposDeLlamada> campos_de_la_forma_del_script(std::string_view t)
   if (!literal(t, p, R"({"llave":)") || !cadena_llana(t, p, llave) || !literal(t, p, R"(,"id":)")) {
     return std::nullopt;
   }
+  // Up to 16 digits are read here without overflow; longer ids go to the full reader.
   const std::size_t inicio = p;
   std::uint64_t id = 0;
-  while (p < t.size() && t[p] >= '0' && t[p] <= '9' && p - inicio < 16) id = id * 10 + (t[p++] - '0');
+  while (p < t.size() && t[p] >= '0' && t[p] <= '9' && p - inicio < 17) id = id * 10 + (t[p++] - '0');
   const std::size_t cifras = p - inicio;
-  if (cifras == 0 || cifras > 15 || (cifras > 1 && t[inicio] == '0')) return std::nullopt;
+  if (cifras == 0 || cifras > 16 || (cifras > 1 && t[inicio] == '0') || id >= kIdMaximo) {
+    return std::nullopt;
+  }
   if (!literal(t, p, R"(,"orden":)") || !cadena_llana(t, p, orden)) return std::nullopt;
   if (t.empty() || t.back() != '}') return std::nullopt;
   const std::string_view resto = t.substr(p, t.size() - 1 - p);
@@ -53,8 +56,9 @@ std::optional<CamposDeLlamada> campos_de_la_forma_del_script(std::string_view t)
   CamposDeLlamada c;
   std::size_t q = 0;
   if (literal(resto, q, R"(,"args":)")) {
+    const std::string_view texto_args = resto.substr(q);
     // Most calls carry no arguments.
-    auto args = resto.substr(q) == "{}" ? json::object() : json::parse(resto.substr(q), nullptr, false);
+    auto args = texto_args == "{}" ? json::object() : json::parse(texto_args, nullptr, false);
     if (args.is_discarded()) return std::nullopt;
     c.args = std::move(args);
   } else if (std::string_view bytes; literal(resto, q, R"(,"bytes":)") && cadena_llana(resto, q, bytes) &&
