@@ -15,6 +15,8 @@ paquetes=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool dbus gnome-keyring webkit2gtk-driver python3 python3-selenium
   python-is-python3 python3-dbus r-base-core curl openssl
+  # updater tests: signatures made by the signing tool itself
+  minisign
   # dialog tests: reading the dialogs through the accessibility bus, GTK settings
   python3-gi gir1.2-atspi-2.0 at-spi2-core libglib2.0-bin
 )

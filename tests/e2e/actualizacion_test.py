@@ -53,12 +53,19 @@ class ServidorHttps:
         self.proceso.wait()
 
 
+DEL_SISTEMA = ("El programa está instalado en una carpeta del sistema (/usr/lib/zavel-prueba); "
+               "sus actualizaciones llegan por el gestor de paquetes.")
+
+
 class Actualizacion(PruebaDeVentana):
     def test_check_responde_desde_el_servidor(self):
         servidor = ServidorHttps(self.casa)
         self.addCleanup(servidor.cerrar)
         os.environ["ZAVEL_PRUEBA_ENDPOINT_ACTUALIZACION"] = servidor.url()
         os.environ["ZAVEL_PRUEBA_CA_ACTUALIZACION"] = servidor.ca
+        # As if the package manager had installed the program: the check still answers, and
+        # installing is refused at once.
+        os.environ["ZAVEL_PRUEBA_PROGRAMA_ACTUALIZACION"] = "/usr/lib/zavel-prueba/zavel"
         d = abrir_sesion()
         try:
             servidor.publicar("1.0.19")
@@ -66,6 +73,10 @@ class Actualizacion(PruebaDeVentana):
             self.assertEqual(estado, "ok", oferta)
             self.assertEqual(oferta, {"fecha": "2026-12-01T10:00:00Z", "notas": "Mejoras",
                                       "version": "1.0.19", "versionActual": "1.0.18"})
+            self.assertEqual(d.execute_async_script(
+                "window.__MARCO__.updater.downloadAndInstall(() => {})"
+                ".then(() => arguments[0]('ok'), e => arguments[0](String(e.message || e)))"),
+                DEL_SISTEMA)
             servidor.publicar("1.0.18")
             self.assertEqual(invocar(d, "plugin:updater|check"), ("ok", None))
             # Through the page's own member too.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,40 +15,50 @@ namespace plataforma {
 
 namespace {
 
-// Closes on scope exit; removes the temporary file unless it was renamed into place.
-struct Temporal {
-  int fd = -1;
-  std::string ruta;
-  bool colocado = false;
-  ~Temporal() {
-    if (fd >= 0) close(fd);
-    if (!colocado && !ruta.empty()) unlink(ruta.c_str());
-  }
-};
-
 zavel::Error error_actual() { return zavel::fallo(descripcion_del_ultimo_error()); }
+
+std::string carpeta_de(const std::string& ruta) {
+  const auto barra = ruta.rfind('/');
+  if (barra == std::string::npos) return ".";
+  return barra == 0 ? "/" : ruta.substr(0, barra);
+}
+
+bool empieza_por(std::string_view texto, std::string_view prefijo) {
+  return texto.substr(0, prefijo.size()) == prefijo;
+}
 
 }  // namespace
 
-zavel::Resultado<void> reemplazar_atomicamente(const std::string& destino,
-                                               std::string_view contenido) {
+zavel::Resultado<ReemplazoAtomico> ReemplazoAtomico::empezar(const std::string& destino) {
   struct stat original {};
   if (stat(destino.c_str(), &original) != 0) return error_actual();
-  const auto barra = destino.rfind('/');
-  const std::string carpeta = barra == std::string::npos ? "." : destino.substr(0, barra + 1);
+  std::string ruta = destino + ".nuevo-XXXXXX";
+  // mkostemp creates the file with mode 0600.
+  int fd = mkostemp(ruta.data(), O_CLOEXEC);
+  if (fd < 0) return error_actual();
+  return ReemplazoAtomico(fd, std::move(ruta), destino);
+}
 
-  Temporal t;
-  t.ruta = destino + ".nuevo-XXXXXX";
-  t.fd = mkostemp(t.ruta.data(), O_CLOEXEC);
-  if (t.fd < 0) {
-    t.ruta.clear();
-    return error_actual();
-  }
-  if (fchmod(t.fd, original.st_mode & 07777) != 0) return error_actual();
-  const char* p = contenido.data();
-  size_t falta = contenido.size();
+ReemplazoAtomico::ReemplazoAtomico(ReemplazoAtomico&& otro) noexcept
+    : fd_(otro.fd_), ruta_(std::move(otro.ruta_)), destino_(std::move(otro.destino_)) {
+  otro.fd_ = -1;
+  otro.ruta_.clear();
+}
+
+ReemplazoAtomico::~ReemplazoAtomico() { descartar(); }
+
+void ReemplazoAtomico::descartar() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!ruta_.empty()) unlink(ruta_.c_str());
+  ruta_.clear();
+}
+
+zavel::Resultado<void> ReemplazoAtomico::escribir(std::string_view datos) {
+  const char* p = datos.data();
+  size_t falta = datos.size();
   while (falta > 0) {
-    ssize_t n = write(t.fd, p, falta);
+    ssize_t n = write(fd_, p, falta);
     if (n < 0) {
       if (errno == EINTR) continue;
       return error_actual();
@@ -55,16 +66,62 @@ zavel::Resultado<void> reemplazar_atomicamente(const std::string& destino,
     p += n;
     falta -= static_cast<size_t>(n);
   }
-  if (fsync(t.fd) != 0) return error_actual();
-  if (rename(t.ruta.c_str(), destino.c_str()) != 0) return error_actual();
-  t.colocado = true;
+  return {};
+}
+
+zavel::Resultado<std::size_t> ReemplazoAtomico::leer(std::uint64_t desde, void* destino,
+                                                     std::size_t n) const {
+  for (;;) {
+    ssize_t leidos = pread(fd_, destino, n, static_cast<off_t>(desde));
+    if (leidos >= 0) return static_cast<std::size_t>(leidos);
+    if (errno != EINTR) return error_actual();
+  }
+}
+
+zavel::Resultado<void> ReemplazoAtomico::colocar() && {
+  struct stat original {};
+  zavel::Resultado<void> r;
+  if (stat(destino_.c_str(), &original) != 0 || fchmod(fd_, original.st_mode & 07777) != 0 ||
+      fsync(fd_) != 0 || rename(ruta_.c_str(), destino_.c_str()) != 0) {
+    r = error_actual();
+    descartar();
+    return r;
+  }
+  ruta_.clear();
+  close(fd_);
+  fd_ = -1;
   // Make the rename itself durable.
-  int dir = open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = open(carpeta_de(destino_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
   }
-  return {};
+  return r;
+}
+
+zavel::Resultado<void> reemplazar_atomicamente(const std::string& destino,
+                                               std::string_view contenido) {
+  auto nuevo = ReemplazoAtomico::empezar(destino);
+  if (!nuevo) return std::move(nuevo).como_error();
+  auto escrito = nuevo->escribir(contenido);
+  if (!escrito) return escrito;
+  return std::move(*nuevo).colocar();
+}
+
+ReemplazoDelPrograma reemplazo_del_programa(const std::string& programa) {
+  static constexpr std::array<std::string_view, 5> kDelSistema = {"/usr/", "/bin/", "/sbin/",
+                                                                  "/lib/", "/lib64/"};
+  if (!empieza_por(programa, "/usr/local/")) {
+    for (auto prefijo : kDelSistema) {
+      if (empieza_por(programa, prefijo)) return ReemplazoDelPrograma::del_sistema;
+    }
+  }
+  // A new file and a rename need write and search permission on the folder; AT_EACCESS asks for
+  // the effective user, and a read-only mount answers EROFS even to root.
+  if (faccessat(AT_FDCWD, carpeta_de(programa).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return ReemplazoDelPrograma::sin_escritura;
+  }
+  return ReemplazoDelPrograma::posible;
 }
 
 zavel::Resultado<std::string> programa_en_ejecucion() {

@@ -80,16 +80,88 @@ zavel::Resultado<std::optional<Oferta>> buscar_actualizacion(
   return std::move(*ultimo);
 }
 
-zavel::Resultado<std::string> descargar_paquete(const Oferta& oferta,
-                                                const AvanceDeDescarga& avance) {
-  return obtener_https(oferta.url, kMaximoDelPaquete, avance);
+bool nombre_lleva_la_version(std::string_view nombre, std::string_view version,
+                             std::string_view plataforma) {
+  if (version.empty()) return false;
+  auto es_digito = [](char c) { return c >= '0' && c <= '9'; };
+  for (auto pos = nombre.find(version); pos != std::string_view::npos;
+       pos = nombre.find(version, pos + 1)) {
+    if (pos > 0 && nombre[pos - 1] != '-' && nombre[pos - 1] != '_') continue;
+    auto resto = nombre.substr(pos + version.size());
+    if (resto.empty() || resto[0] == '_') return true;
+    if (resto[0] == '.' && resto.size() > 1 && !es_digito(resto[1])) return true;
+    if (resto[0] == '-' && !plataforma.empty() &&
+        resto.substr(1, plataforma.size()) == plataforma) {
+      auto tras = resto.substr(1 + plataforma.size());
+      if (tras.empty() || tras[0] == '.' || tras[0] == '_') return true;
+    }
+  }
+  return false;
 }
 
-zavel::Resultado<void> instalar_paquete(const AjustesDelActualizador& ajustes, const Oferta& oferta,
-                                        std::string_view paquete) {
-  auto firma = verificar_minisign(paquete, oferta.firma, ajustes.clave_publica);
+zavel::Resultado<FirmaMinisign> comprobar_antes_de_descargar(const AjustesDelActualizador& ajustes,
+                                                             const Oferta& oferta) {
+  if (ajustes.programa.empty()) {
+    return zavel::fallo("No se encontró el archivo del programa; no se instaló nada.");
+  }
+  const auto barra = ajustes.programa.rfind('/');
+  const std::string carpeta =
+      barra == std::string::npos ? "." : ajustes.programa.substr(0, barra == 0 ? 1 : barra);
+  switch (plataforma::reemplazo_del_programa(ajustes.programa)) {
+    case plataforma::ReemplazoDelPrograma::del_sistema:
+      return zavel::fallo("El programa está instalado en una carpeta del sistema (" + carpeta +
+                          "); sus actualizaciones llegan por el gestor de paquetes.");
+    case plataforma::ReemplazoDelPrograma::sin_escritura:
+      return zavel::fallo("El programa está en una carpeta en la que no se puede escribir (" +
+                          carpeta + "); sus actualizaciones llegan por el gestor de paquetes.");
+    case plataforma::ReemplazoDelPrograma::posible:
+      break;
+  }
+  auto firma = leer_firma_minisign(oferta.firma, ajustes.clave_publica);
   if (!firma) return firma;
-  auto r = plataforma::reemplazar_atomicamente(ajustes.programa, paquete);
+  auto nombre = archivo_firmado(firma->comentario_confiable);
+  if (!nombre) return firma_invalida("su comentario firmado no nombra el paquete");
+  if (!nombre_lleva_la_version(*nombre, oferta.version_texto, ajustes.plataforma)) {
+    return firma_invalida("firma el paquete «" + *nombre + "», no la versión " +
+                          oferta.version_texto + " que se ofrece");
+  }
+  return firma;
+}
+
+zavel::Resultado<PaqueteVerificado> descargar_paquete(const AjustesDelActualizador& ajustes,
+                                                      const Oferta& oferta,
+                                                      const AvanceDeDescarga& avance) {
+  auto firma = comprobar_antes_de_descargar(ajustes, oferta);
+  if (!firma) return std::move(firma).como_error();
+  auto archivo = plataforma::ReemplazoAtomico::empezar(ajustes.programa);
+  if (!archivo) {
+    return zavel::fallo("no se pudo crear la descarga junto al programa: " + archivo.error());
+  }
+  SumideroDeDescarga escribir = [&archivo](std::string_view pieza) -> zavel::Resultado<void> {
+    auto r = archivo->escribir(pieza);
+    if (!r) return zavel::fallo("no se pudo guardar la descarga: " + r.error());
+    return {};
+  };
+  auto recibido = recibir_https(oferta.url, kMaximoDelPaquete, escribir, avance);
+  if (!recibido) return std::move(recibido).como_error();
+
+  // Verify what the file holds, not what went past: that is what gets renamed into place.
+  VerificadorMinisign verificador(std::move(firma).valor());
+  std::string bloque(1 << 20, '\0');
+  for (std::uint64_t desde = 0;;) {
+    auto n = archivo->leer(desde, bloque.data(), bloque.size());
+    if (!n) return zavel::fallo("no se pudo leer la descarga: " + n.error());
+    if (*n == 0) break;
+    verificador.agregar(std::string_view(bloque.data(), *n));
+    desde += *n;
+  }
+  auto verificada = verificador.terminar();
+  if (!verificada) return std::move(verificada).como_error();
+  return PaqueteVerificado{std::move(archivo).valor()};
+}
+
+zavel::Resultado<void> instalar_paquete(PaqueteVerificado paquete) {
+  auto r = std::move(paquete.archivo).colocar();
   if (!r) return zavel::fallo("no se pudo instalar la actualización: " + r.error());
   return {};
 }

@@ -17,9 +17,11 @@ std::string& ca_de_prueba() {
 #endif
 
 struct Destino {
-  std::string cuerpo;
+  const SumideroDeDescarga* sumidero = nullptr;
+  std::uint64_t recibidos = 0;
   std::uint64_t maximo = 0;
   bool excedido = false;
+  std::optional<zavel::Error> error_del_sumidero;
   const AvanceDeDescarga* avance = nullptr;
   CURL* curl = nullptr;
 };
@@ -27,17 +29,21 @@ struct Destino {
 size_t al_recibir(char* datos, size_t tam, size_t n, void* usuario) {
   auto* d = static_cast<Destino*>(usuario);
   const size_t bytes = tam * n;
-  if (d->cuerpo.size() + bytes > d->maximo) {
+  if (d->recibidos + bytes > d->maximo) {
     d->excedido = true;
     return 0;  // aborts the transfer
   }
-  d->cuerpo.append(datos, bytes);
+  if (auto r = (*d->sumidero)(std::string_view(datos, bytes)); !r) {
+    d->error_del_sumidero = std::move(r).como_error();
+    return 0;
+  }
+  d->recibidos += bytes;
   if (d->avance && *d->avance) {
     curl_off_t total = -1;
     curl_easy_getinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    (*d->avance)(d->cuerpo.size(),
-                 total >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(total))
-                            : std::nullopt);
+    (*d->avance)(d->recibidos, total >= 0
+                                   ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(total))
+                                   : std::nullopt);
   }
   return bytes;
 }
@@ -55,6 +61,19 @@ void confiar_tambien_en(std::string archivo_ca) { ca_de_prueba() = std::move(arc
 
 zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_t maximo,
                                             const AvanceDeDescarga& avance) {
+  std::string cuerpo;
+  SumideroDeDescarga guardar = [&cuerpo](std::string_view pieza) -> zavel::Resultado<void> {
+    cuerpo.append(pieza);
+    return {};
+  };
+  auto r = recibir_https(url, maximo, guardar, avance);
+  if (!r) return std::move(r).como_error();
+  return cuerpo;
+}
+
+zavel::Resultado<void> recibir_https(const std::string& url, std::uint64_t maximo,
+                                     const SumideroDeDescarga& sumidero,
+                                     const AvanceDeDescarga& avance) {
   if (url.rfind("https://", 0) != 0) {
     return zavel::fallo("La dirección de actualización no es HTTPS: " + url + ".");
   }
@@ -62,6 +81,7 @@ zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return zavel::fallo("no se pudo descargar " + url + ": no se pudo iniciar libcurl");
   Destino destino;
+  destino.sumidero = &sumidero;
   destino.maximo = maximo;
   destino.avance = &avance;
   destino.curl = curl.get();
@@ -91,6 +111,7 @@ zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_
     return zavel::fallo("no se pudo descargar " + url + ": la respuesta pasa de " +
                         std::to_string(maximo) + " bytes");
   }
+  if (destino.error_del_sumidero) return std::move(*destino.error_del_sumidero);
   if (r != CURLE_OK) {
     return zavel::fallo("no se pudo descargar " + url + ": " +
                         (error[0] ? std::string(error) : std::string(curl_easy_strerror(r))));
@@ -101,7 +122,7 @@ zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_
     return zavel::fallo("no se pudo descargar " + url + ": el servidor respondió " +
                         std::to_string(estado));
   }
-  return std::move(destino.cuerpo);
+  return {};
 }
 
 }  // namespace marco::actualizacion

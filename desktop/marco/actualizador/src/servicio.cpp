@@ -20,7 +20,7 @@ using actualizacion::Oferta;
 struct Pendiente {
   std::mutex mutex;
   std::optional<Oferta> oferta;
-  std::optional<std::string> paquete;
+  std::shared_ptr<actualizacion::PaqueteVerificado> paquete;  // downloaded, not yet installed
 };
 
 std::string oferta_json(const Oferta& o, const VersionSemantica& actual) {
@@ -72,10 +72,13 @@ class ServicioDeActualizacion : public ServicioNativo {
     if (auto programa = plataforma::programa_en_ejecucion()) ajustes_.programa = *programa;
 #ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
     // Test builds only: the end-to-end tests serve the manifest locally with a CA of their own.
-    if (const char* e = std::getenv("ZAVEL_PRUEBA_ENDPOINT_ACTUALIZACION")) ajustes_.endpoints = {e};
+    if (const char* e = std::getenv("ZAVEL_PRUEBA_ENDPOINT_ACTUALIZACION"))
+      ajustes_.endpoints = {e};
     if (const char* ca = std::getenv("ZAVEL_PRUEBA_CA_ACTUALIZACION")) {
       actualizacion::confiar_tambien_en(ca);
     }
+    // ... and replace a copy rather than the running program.
+    if (const char* p = std::getenv("ZAVEL_PRUEBA_PROGRAMA_ACTUALIZACION")) ajustes_.programa = p;
 #endif
   }
 
@@ -94,7 +97,16 @@ class ServicioDeActualizacion : public ServicioNativo {
  private:
   static asio::awaitable<void> buscar(Llamada llamada, AjustesDelActualizador ajustes,
                                       std::shared_ptr<Pendiente> pendiente) {
-    auto trabajo = [ajustes] { return actualizacion::buscar_actualizacion(ajustes); };
+    auto trabajo = [ajustes, pendiente] {
+      // A new check makes an earlier download stale; its file goes here, off the task threads.
+      std::shared_ptr<actualizacion::PaqueteVerificado> viejo;
+      {
+        std::lock_guard b(pendiente->mutex);
+        viejo = std::move(pendiente->paquete);
+      }
+      viejo.reset();
+      return actualizacion::buscar_actualizacion(ajustes);
+    };
     auto r = co_await esperar_tarea_bloqueante(std::move(trabajo));
     if (!r) {
       llamada.respuesta.error("no se pudo buscar la actualización: " + r.error());
@@ -106,7 +118,6 @@ class ServicioDeActualizacion : public ServicioNativo {
     }
     std::lock_guard b(pendiente->mutex);
     pendiente->oferta = **r;
-    pendiente->paquete.reset();
     if (!pendiente->oferta) {
       llamada.respuesta.ok_json("null");
     } else {
@@ -118,11 +129,9 @@ class ServicioDeActualizacion : public ServicioNativo {
                                                     AjustesDelActualizador ajustes,
                                                     std::shared_ptr<Pendiente> pendiente) {
     std::optional<Oferta> oferta;
-    std::optional<std::string> paquete;
     {
       std::lock_guard b(pendiente->mutex);
       oferta = pendiente->oferta;
-      paquete = pendiente->paquete;
     }
     if (!oferta) {
       llamada.respuesta.error("Primero hay que buscar una actualización.");
@@ -136,19 +145,26 @@ class ServicioDeActualizacion : public ServicioNativo {
     const bool descargar = operacion != "install";
     const bool instalar = operacion != "download";
     auto avance = avance_por_canal(llamada.app, canal);
-    auto trabajo = [=]() mutable -> zavel::Resultado<std::optional<std::string>> {
+    using Paquete = std::shared_ptr<actualizacion::PaqueteVerificado>;
+    auto trabajo = [=]() -> zavel::Resultado<Paquete> {
+      Paquete paquete;
       if (descargar) {
-        auto bytes = actualizacion::descargar_paquete(*oferta, avance);
-        if (!bytes) return std::move(bytes).como_error();
-        paquete = std::move(bytes).valor();
+        auto descargado = actualizacion::descargar_paquete(ajustes, *oferta, avance);
+        if (!descargado) return std::move(descargado).como_error();
+        paquete = std::make_shared<actualizacion::PaqueteVerificado>(std::move(descargado).valor());
+      } else {
+        // A program the package manager owns is refused before asking for a download.
+        auto previo = actualizacion::comprobar_antes_de_descargar(ajustes, *oferta);
+        if (!previo) return std::move(previo).como_error();
+        // Taken, so that two installs cannot both rename it.
+        std::lock_guard b(pendiente->mutex);
+        paquete = std::move(pendiente->paquete);
       }
       if (!paquete) return zavel::fallo("Primero hay que descargar la actualización.");
-      if (instalar) {
-        auto instalado = actualizacion::instalar_paquete(ajustes, *oferta, *paquete);
-        if (!instalado) return std::move(instalado).como_error();
-        return std::optional<std::string>();
-      }
-      return paquete;
+      if (!instalar) return paquete;
+      auto instalado = actualizacion::instalar_paquete(std::move(*paquete));
+      if (!instalado) return std::move(instalado).como_error();
+      return Paquete();
     };
     auto r = co_await esperar_tarea_bloqueante(std::move(trabajo));
     if (!r) {
@@ -159,13 +175,9 @@ class ServicioDeActualizacion : public ServicioNativo {
       llamada.respuesta.error(r->error());
       co_return;
     }
-    {
+    if (!instalar) {
       std::lock_guard b(pendiente->mutex);
-      if (instalar) {
-        pendiente->paquete.reset();
-      } else {
-        pendiente->paquete = **r;
-      }
+      pendiente->paquete = std::move(**r);
     }
     llamada.respuesta.ok_json("null");
   }

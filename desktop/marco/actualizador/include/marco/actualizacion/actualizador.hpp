@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "marco/actualizacion/https.hpp"
+#include "marco/actualizacion/minisign.hpp"
 #include "marco/contexto.hpp"
+#include "plataforma/reemplazo_atomico.hpp"
 #include "zavel/resultado.hpp"
 
 namespace marco::actualizacion {
@@ -43,13 +45,32 @@ zavel::Resultado<std::optional<Oferta>> leer_manifiesto(std::string_view texto,
 // The offer when it is newer than the running version, nullopt otherwise. Blocks.
 zavel::Resultado<std::optional<Oferta>> buscar_actualizacion(const AjustesDelActualizador& ajustes);
 
-// The package bytes. Blocks.
-zavel::Resultado<std::string> descargar_paquete(const Oferta& oferta,
-                                                const AvanceDeDescarga& avance = {});
+// Whether a package name carries `version` whole: preceded by the start, "-" or "_", and
+// followed by the end, "_", "." and a non-digit (an extension), or "-" and `plataforma`. So
+// "zavel-1.0.19-linux-x86_64" carries 1.0.19 but not 1.0.1, and "zavel-1.0.19-rc.1-linux-x86_64"
+// does not carry 1.0.19.
+bool nombre_lleva_la_version(std::string_view nombre, std::string_view version,
+                             std::string_view plataforma);
 
-// Verifies the package against the configured key, then replaces the program with it.
-// Nothing is written unless the signature verifies. Blocks.
-zavel::Resultado<void> instalar_paquete(const AjustesDelActualizador& ajustes, const Oferta& oferta,
-                                        std::string_view paquete);
+// What must hold before anything is fetched or written, each refused with its own sentence: the
+// program's own file can be replaced here, and the offer's signature is by the configured key
+// and names (in its signed trusted comment) a package that carries the offered version. The
+// version in the manifest is not signed; the name is. Blocks briefly (file-system checks).
+zavel::Resultado<FirmaMinisign> comprobar_antes_de_descargar(const AjustesDelActualizador& ajustes,
+                                                             const Oferta& oferta);
+
+// A downloaded package whose signature verified over the file that holds it, beside the program.
+struct PaqueteVerificado {
+  plataforma::ReemplazoAtomico archivo;
+};
+
+// Checks as above, streams the package into a new owner-only file beside the program, and
+// verifies the signature over that file. On any failure the file is removed. Blocks.
+zavel::Resultado<PaqueteVerificado> descargar_paquete(const AjustesDelActualizador& ajustes,
+                                                      const Oferta& oferta,
+                                                      const AvanceDeDescarga& avance = {});
+
+// Renames the verified package over the program. Blocks.
+zavel::Resultado<void> instalar_paquete(PaqueteVerificado paquete);
 
 }  // namespace marco::actualizacion

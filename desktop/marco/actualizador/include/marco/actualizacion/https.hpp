@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zavel/resultado.hpp"
 
@@ -19,6 +20,14 @@ using AvanceDeDescarga =
 // other than 2xx, and a body shorter than announced. Any thread; blocks.
 zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_t maximo,
                                             const AvanceDeDescarga& avance = {});
+
+// Receives a piece of the body; an error stops the transfer and is the transfer's error.
+using SumideroDeDescarga = std::function<zavel::Resultado<void>(std::string_view)>;
+
+// The same, handing the body to `sumidero` piece by piece as it arrives instead of keeping it.
+zavel::Resultado<void> recibir_https(const std::string& url, std::uint64_t maximo,
+                                     const SumideroDeDescarga& sumidero,
+                                     const AvanceDeDescarga& avance = {});
 
 #ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
 // Test builds only: also trust this CA file (the release program trusts only the system's store).
