@@ -163,8 +163,8 @@ class Paquete(unittest.TestCase):
     def test_apt_lo_instala_y_el_programa_arranca(self):
         estado = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "zavel-escritorio"],
                                 capture_output=True, text=True).stdout
-        self.assertNotIn("installed", estado.replace("not-installed", ""),
-                         "zavel-escritorio is already installed here; the test does not replace it")
+        if estado.endswith(" installed"):
+            self.skipTest("zavel-escritorio is already installed here; the test does not replace it")
         sudo = [] if os.geteuid() == 0 else ["sudo", "-n"]
         apt = sudo + ["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-y", "-q",
                       "-o", "DPkg::Lock::Timeout=120"]
