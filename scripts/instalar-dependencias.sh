@@ -8,8 +8,12 @@ paquetes=(
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev
   libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev
+  # build: the program's icons, drawn once and rendered at each size
+  librsvg2-bin
   # run time: the desktop opener for addresses and folders
   xdg-utils
+  # packaging and its checks: the .deb's dependencies, the desktop entry and metadata
+  dpkg-dev desktop-file-utils appstream
   # tests
   x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the optimised build first, then the
-# unit tests again (only their programs are built) under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: the optimised build first (its Debian
+# package installed through apt and removed again), then the unit tests again (only their
+# programs are built) under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar-dependencias.sh
 cmake --preset ci
 cmake --build --preset ci
-ctest --preset ci
+# The package test installs the .deb with apt (skipped where the package is already installed).
+ZAVEL_INSTALAR_PAQUETE=1 ctest --preset ci
 cmake --preset sanitize
 cmake --build --preset sanitize --target pruebas_unitarias
 ctest --preset sanitize
