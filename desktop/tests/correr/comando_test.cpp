@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "ayudas.hpp"
 #include "comandos/correr_ejecucion.hpp"
@@ -216,11 +217,21 @@ TEST_F(Comando, FallosDeEscrituraYDeEsperaQuitanLaCarpeta) {
     EXPECT_EQ(c.texto(), "no se pudo escribir el script: File too large (os error 27)");
   }
   {
-    // With SIGCHLD ignored the system reaps the interpreter itself, so asking fails.
-    auto senal = std::signal(SIGCHLD, SIG_IGN);
-    auto c = llamar({{"interprete", "python"}, {"script", "print(1)"}, {"datosCsv", ""}});
-    std::signal(SIGCHLD, senal);
-    EXPECT_EQ(c.texto(), "no se pudo esperar al proceso: No child processes (os error 10)");
+    // The process that watches the interpreter dies: the interpreter's status is lost with
+    // it, so asking fails.
+    auto f = app.enviar("zv_correr", json{{"interprete", "python"},
+                                          {"script", "import time\ntime.sleep(3)\n"},
+                                          {"datosCsv", ""}});
+    std::vector<long> vigias;
+    for (int i = 0; i < 500 && vigias.empty(); ++i) {
+      vigias = hijos_llamados("zavel-vigia");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(vigias.size(), 1u);
+    kill(static_cast<pid_t>(vigias[0]), SIGKILL);
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(f.get().texto(), "no se pudo esperar al proceso: No child processes (os error 10)");
+    EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});
   }
 }
 
