@@ -153,8 +153,12 @@ zavel::Resultado<ProcesoHijo> ProcesoHijo::lanzar(std::string_view programa,
 
   // The first report says whether the program started.
   vigia::Registro r;
-  const ssize_t n = leer_entero(estado.leer, r);
+  ssize_t n;
+  do {
+    n = leer_entero(estado.leer, r);
+  } while (n < 0 && errno == EINTR);
   if (n != sizeof r || r.tipo != vigia::Registro::arrancado) {
+    const int fallo_de_lectura = n < 0 ? errno : ECHILD;
     control.cerrar_todo();
     estado.cerrar_todo();
     while (waitpid(vigilante, nullptr, 0) < 0 && errno == EINTR) {
@@ -162,7 +166,7 @@ zavel::Resultado<ProcesoHijo> ProcesoHijo::lanzar(std::string_view programa,
     if (n == sizeof r && r.tipo == vigia::Registro::no_arranco) {
       return zavel::fallo(descripcion_de_error(r.a));
     }
-    return zavel::fallo(descripcion_de_error(n < 0 ? errno : ECHILD));
+    return zavel::fallo(descripcion_de_error(fallo_de_lectura));
   }
   for (Pipe* p : {&salida, &error, &estado}) fcntl(p->leer, F_SETFL, O_NONBLOCK);
   ProcesoHijo hijo(vigilante, r.a, salida.soltar_lectura(), error.soltar_lectura(),

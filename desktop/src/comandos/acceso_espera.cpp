@@ -45,8 +45,9 @@ bool leer_lo_llegado(EnCurso& c, std::span<std::uint8_t> trozo) {
   while (c.cabecera.size() < kBufferDeCabecera) {
     auto recibidos =
         c.conexion.recibir_sin_esperar(trozo.subspan(0, kBufferDeCabecera - c.cabecera.size()));
-    if (!recibidos || *recibidos == 0) return true;
-    if (!recibidos->has_value()) return false;
+    if (!recibidos) return true;                // receiving failed
+    if (!recibidos->has_value()) return false;  // nothing more for now
+    if (**recibidos == 0) return true;          // the peer stopped sending
     // Only the new bytes, and the three before them, can complete the blank line.
     const std::size_t desde = c.cabecera.size() >= 3 ? c.cabecera.size() - 3 : 0;
     c.cabecera.append(reinterpret_cast<const char*>(trozo.data()), **recibidos);
