@@ -166,11 +166,11 @@ void vigilar(const Encargo& encargo) {
   sigaddset(&solo_hijos, SIGCHLD);
   sigprocmask(SIG_SETMASK, &solo_hijos, nullptr);
 
-  prctl(PR_SET_NAME, kNombre);
   // Out of the shell's group: a Ctrl-C in its terminal must not end this before it has
   // ended what is below.
   setpgid(0, 0);
   cerrar_los_demas(encargo.control, encargo.estado, encargo.salida, encargo.error);
+  prctl(PR_SET_NAME, kNombre);
   const int estado = encargo.estado;
 
   if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) no_arranco(estado, errno);

@@ -91,9 +91,9 @@ bool proceso_desaparecido(long pid, std::chrono::milliseconds limite) {
   return false;
 }
 
-std::vector<long> hijos_llamados(const std::string& nombre) {
-  const std::string yo = std::to_string(plataforma::id_del_proceso());
-  std::vector<long> hijos;
+std::vector<std::pair<long, std::string>> hijos_de(long padre) {
+  const std::string buscado = std::to_string(padre);
+  std::vector<std::pair<long, std::string>> hijos;
   for (const auto& e : fs::directory_iterator("/proc")) {
     std::ifstream stat(e.path() / "stat");
     std::string linea;
@@ -105,8 +105,8 @@ std::vector<long> hijos_llamados(const std::string& nombre) {
     std::istringstream resto(linea.substr(cierre + 2));
     std::string estado, padre;
     resto >> estado >> padre;
-    if (padre == yo && linea.substr(abre + 1, cierre - abre - 1) == nombre) {
-      hijos.push_back(std::stol(linea));
+    if (padre == buscado) {
+      hijos.emplace_back(std::stol(linea), linea.substr(abre + 1, cierre - abre - 1));
     }
   }
   return hijos;

@@ -65,8 +65,8 @@ struct Corredor : ::testing::Test {
 // killed process takes a moment to go).
 bool proceso_desaparecido(long pid, std::chrono::milliseconds limite = std::chrono::seconds(5));
 
-// The children of this process whose name is `nombre`.
-std::vector<long> hijos_llamados(const std::string& nombre);
+// The children of process `padre`, with their names.
+std::vector<std::pair<long, std::string>> hijos_de(long padre);
 
 // Peak resident memory of this process in KiB (VmHWM).
 long pico_de_memoria_kib();

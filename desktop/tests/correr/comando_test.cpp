@@ -1,5 +1,7 @@
 // The command's checks, the run folder and its files.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -218,17 +220,35 @@ TEST_F(Comando, FallosDeEscrituraYDeEsperaQuitanLaCarpeta) {
   }
   {
     // The process that watches the interpreter dies: the interpreter's status is lost with
-    // it, so asking fails.
+    // it, so asking fails. While it lives it holds none of the shell's files.
+    CarpetaDePrueba otra;
+    const auto marca = otra.ruta() / "marca";
+    const int fd_marca = open(marca.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd_marca, 0);
     auto f = app.enviar("zv_correr", json{{"interprete", "python"},
                                           {"script", "import time\ntime.sleep(3)\n"},
                                           {"datosCsv", ""}});
-    std::vector<long> vigias;
-    for (int i = 0; i < 500 && vigias.empty(); ++i) {
-      vigias = hijos_llamados("zavel-vigia");
+    // The supervisor, and then the interpreter below it, once it has replaced the copy.
+    long vigia = -1;
+    bool arrancado = false;
+    for (int i = 0; i < 1000 && !arrancado; ++i) {
+      for (const auto& [pid, nombre] : hijos_de(vigia < 0 ? plataforma::id_del_proceso() : vigia)) {
+        if (vigia < 0 && nombre == "zavel-vigia")
+          vigia = pid;
+        else if (vigia >= 0 && nombre != "zavel-vigia")
+          arrancado = true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(vigias.size(), 1u);
-    kill(static_cast<pid_t>(vigias[0]), SIGKILL);
+    ASSERT_TRUE(arrancado);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto fds = std::filesystem::path("/proc") / std::to_string(vigia) / "fd";
+    for (const auto& e : std::filesystem::directory_iterator(fds)) {
+      std::error_code ec;
+      EXPECT_NE(std::filesystem::read_symlink(e.path(), ec), marca);
+    }
+    close(fd_marca);
+    kill(static_cast<pid_t>(vigia), SIGKILL);
     ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(f.get().texto(), "no se pudo esperar al proceso: No child processes (os error 10)");
     EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});

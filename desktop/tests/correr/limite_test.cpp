@@ -1,5 +1,7 @@
 // Stopping: the time limit (shortened here through the runner's limit parameter) and what
 // the script leaves running behind it.
+#include <sys/prctl.h>
+
 #include <sstream>
 
 #include "ayudas.hpp"
@@ -109,6 +111,10 @@ TEST_F(Limite, LoQueSalioDelGrupoAcabaConLaCorrida) {
     EXPECT_TRUE(proceso_desaparecido(dormido, std::chrono::seconds(1))) << caso.script;
   }
   EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});
+  // The shell itself adopts no orphans: its own helpers' processes are none of the run's.
+  int subreaper = -1;
+  ASSERT_EQ(prctl(PR_GET_CHILD_SUBREAPER, &subreaper), 0);
+  EXPECT_EQ(subreaper, 0);
 }
 
 }  // namespace
