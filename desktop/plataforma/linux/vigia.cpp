@@ -169,6 +169,13 @@ void vigilar(const Encargo& encargo) {
   // Out of the shell's group: a Ctrl-C in its terminal must not end this before it has
   // ended what is below.
   setpgid(0, 0);
+  // Nor does it keep the shell's standard streams: whoever reads the shell's output would
+  // wait on this too.
+  const int nulo = open("/dev/null", O_RDWR);
+  if (nulo >= 0) {
+    for (int fd = 0; fd < 3; ++fd) dup2(nulo, fd);
+    if (nulo > 2) close(nulo);
+  }
   cerrar_los_demas(encargo.control, encargo.estado, encargo.salida, encargo.error);
   prctl(PR_SET_NAME, kNombre);
   const int estado = encargo.estado;
