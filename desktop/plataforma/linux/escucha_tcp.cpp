@@ -3,11 +3,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "plataforma/error_del_sistema.hpp"
 
@@ -100,6 +104,16 @@ zavel::Resultado<std::size_t> ConexionTcp::recibir(std::span<std::uint8_t> desti
   }
 }
 
+zavel::Resultado<std::optional<std::size_t>> ConexionTcp::recibir_sin_esperar(
+    std::span<std::uint8_t> destino) {
+  for (;;) {
+    const ssize_t n = ::recv(socket_.descriptor(), destino.data(), destino.size(), MSG_DONTWAIT);
+    if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
+    if (errno != EINTR) return ultimo_error();
+  }
+}
+
 zavel::Resultado<void> ConexionTcp::enviar_todo(std::string_view datos) {
   while (!datos.empty()) {
     const ssize_t n = ::send(socket_.descriptor(), datos.data(), datos.size(), MSG_NOSIGNAL);
@@ -165,6 +179,22 @@ zavel::Resultado<std::optional<ConexionAceptada>> EscuchaTcp::aceptar() {
     std::memcpy(aceptada.par.bytes.data(), v6->sin6_addr.s6_addr, 16);
   }
   return std::optional<ConexionAceptada>(std::move(aceptada));
+}
+
+zavel::Resultado<void> esperar_algo_que_leer(const EscuchaTcp* escucha,
+                                             std::span<ConexionTcp* const> conexiones,
+                                             std::chrono::milliseconds tiempo) {
+  std::vector<pollfd> vigilados;
+  vigilados.reserve(conexiones.size() + 1);
+  if (escucha != nullptr) vigilados.push_back(pollfd{escucha->socket_.descriptor(), POLLIN, 0});
+  for (const ConexionTcp* c : conexiones) {
+    vigilados.push_back(pollfd{c->socket_.descriptor(), POLLIN, 0});
+  }
+  const auto ms = std::clamp<std::chrono::milliseconds::rep>(tiempo.count(), 0, INT_MAX);
+  if (::poll(vigilados.data(), vigilados.size(), static_cast<int>(ms)) < 0 && errno != EINTR) {
+    return ultimo_error();
+  }
+  return {};
 }
 
 }  // namespace plataforma

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,15 +12,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "plataforma/error_del_sistema.hpp"
 #include "plataforma/proceso_actual.hpp"
+#include "vigia.hpp"
 
 extern char** environ;
 
 namespace plataforma {
 
 namespace {
+
+// How long the end of a run waits for the supervisor to have killed and reaped everything.
+constexpr auto kEsperaDelVigilante = std::chrono::seconds(2);
 
 bool es_programa(const std::string& ruta) {
   struct stat st {};
@@ -50,25 +55,44 @@ int fuera_de_los_estandar(int fd) {
   return otro;
 }
 
-// Both ends close-on-exec, so a child started by another thread at the same moment does not
-// inherit them and hold the pipe open.
-zavel::Resultado<void> abrir_pipe(int fds[2]) {
-  if (pipe2(fds, O_CLOEXEC) != 0) return zavel::fallo(descripcion_del_ultimo_error());
-  fds[0] = fuera_de_los_estandar(fds[0]);
-  fds[1] = fuera_de_los_estandar(fds[1]);
-  if (fds[0] < 0 || fds[1] < 0) {
-    const int e = errno;
-    cerrar(fds[0]);
-    cerrar(fds[1]);
-    return zavel::fallo(descripcion_de_error(e));
-  }
-  return {};
-}
+// A pipe whose ends are closed unless handed on. Both ends close-on-exec, so a child started
+// by another thread at the same moment does not inherit them and hold the pipe open.
+struct Pipe {
+  int leer = -1;
+  int escribir = -1;
 
-std::uint32_t estado_de(const siginfo_t& info) {
-  const auto valor = static_cast<std::uint32_t>(info.si_status);
-  if (info.si_code == CLD_EXITED) return valor;
-  return 0u - valor;  // a signal: reads as the negative signal number
+  Pipe() = default;
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() { cerrar_todo(); }
+
+  zavel::Resultado<void> abrir() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return zavel::fallo(descripcion_del_ultimo_error());
+    leer = fuera_de_los_estandar(fds[0]);
+    escribir = fuera_de_los_estandar(fds[1]);
+    if (leer < 0 || escribir < 0) {
+      const int e = errno;
+      cerrar_todo();
+      return zavel::fallo(descripcion_de_error(e));
+    }
+    return {};
+  }
+  void cerrar_todo() {
+    cerrar(leer);
+    cerrar(escribir);
+  }
+  int soltar_lectura() { return std::exchange(leer, -1); }
+  int soltar_escritura() { return std::exchange(escribir, -1); }
+};
+
+// Reads one whole report: the supervisor writes each in one piece, below PIPE_BUF.
+ssize_t leer_entero(int fd, vigia::Registro& r) { return read(fd, &r, sizeof r); }
+
+std::uint32_t estado_de(int codigo, int valor) {
+  const auto v = static_cast<std::uint32_t>(valor);
+  if (codigo == CLD_EXITED) return v;
+  return 0u - v;  // a signal: reads as the negative signal number
 }
 
 }  // namespace
@@ -102,102 +126,124 @@ zavel::Resultado<ProcesoHijo> ProcesoHijo::lanzar(std::string_view programa,
   const auto ruta = buscar_programa(programa);
   if (!ruta) return zavel::fallo(std::string(kProgramaNoEncontrado));
 
-  int salida[2];
-  int error[2];
-  if (auto r = abrir_pipe(salida); !r) return std::move(r).como_error();
-  if (auto r = abrir_pipe(error); !r) {
-    cerrar(salida[0]);
-    cerrar(salida[1]);
-    return std::move(r).como_error();
+  // Output, error, control (shell to supervisor) and status (supervisor to shell).
+  Pipe salida, error, control, estado;
+  for (Pipe* p : {&salida, &error, &control, &estado}) {
+    if (auto r = p->abrir(); !r) return std::move(r).como_error();
   }
-
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&acciones, salida[1], 1);
-  posix_spawn_file_actions_adddup2(&acciones, error[1], 2);
-  posix_spawn_file_actions_addchdir_np(&acciones, carpeta.c_str());
-
-  // A group of its own, so one kill reaches what the program starts. A signal the shell
-  // ignores, or the calling thread blocks, would stay so in the child: it starts with none
-  // blocked and every disposition at its default.
-  posix_spawnattr_t atributos;
-  posix_spawnattr_init(&atributos);
-  posix_spawnattr_setflags(&atributos,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&atributos, 0);
-  sigset_t ninguna;
-  sigemptyset(&ninguna);
-  posix_spawnattr_setsigmask(&atributos, &ninguna);
-  sigset_t todas;
-  sigfillset(&todas);
-  posix_spawnattr_setsigdefault(&atributos, &todas);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(ruta->c_str()));
   for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const vigia::Encargo encargo{ruta->c_str(), argv.data(),     environ,         carpeta.c_str(),
+                               control.leer,  estado.escribir, salida.escribir, error.escribir};
 
-  pid_t pid = -1;
-  const int r = posix_spawn(&pid, ruta->c_str(), &acciones, &atributos, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&acciones);
-  posix_spawnattr_destroy(&atributos);
-  cerrar(salida[1]);
-  cerrar(error[1]);
-  if (r != 0) {
-    cerrar(salida[0]);
-    cerrar(error[0]);
-    return zavel::fallo(descripcion_de_error(r));
+  // No handler of the shell may run in the copy between the fork and its own signal set-up.
+  sigset_t todas, antes;
+  sigfillset(&todas);
+  pthread_sigmask(SIG_SETMASK, &todas, &antes);
+  const pid_t vigilante = _Fork();
+  if (vigilante == 0) vigia::vigilar(encargo);
+  const int numero = errno;
+  pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+  if (vigilante < 0) return zavel::fallo(descripcion_de_error(numero));
+  for (Pipe* p : {&salida, &error, &estado}) cerrar(p->escribir);
+  cerrar(control.leer);
+
+  // The first report says whether the program started.
+  vigia::Registro r;
+  ssize_t n;
+  do {
+    n = leer_entero(estado.leer, r);
+  } while (n < 0 && errno == EINTR);
+  if (n != sizeof r || r.tipo != vigia::Registro::arrancado) {
+    const int fallo_de_lectura = n < 0 ? errno : ECHILD;
+    control.cerrar_todo();
+    estado.cerrar_todo();
+    while (waitpid(vigilante, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (n == sizeof r && r.tipo == vigia::Registro::no_arranco) {
+      return zavel::fallo(descripcion_de_error(r.a));
+    }
+    return zavel::fallo(descripcion_de_error(fallo_de_lectura));
   }
-  fcntl(salida[0], F_SETFL, O_NONBLOCK);
-  fcntl(error[0], F_SETFL, O_NONBLOCK);
-  return ProcesoHijo(pid, salida[0], error[0]);
+  for (Pipe* p : {&salida, &error, &estado}) fcntl(p->leer, F_SETFL, O_NONBLOCK);
+  ProcesoHijo hijo(vigilante, r.a, salida.soltar_lectura(), error.soltar_lectura(),
+                   control.soltar_escritura(), estado.soltar_lectura());
+  return hijo;
 }
 
 ProcesoHijo::ProcesoHijo(ProcesoHijo&& otro) noexcept
-    : pid_(otro.pid_), fds_{otro.fds_[0], otro.fds_[1]}, ha_terminado_(otro.ha_terminado_) {
-  otro.pid_ = -1;
-  otro.fds_[0] = -1;
-  otro.fds_[1] = -1;
-}
+    : vigia_(std::exchange(otro.vigia_, -1)),
+      pid_(std::exchange(otro.pid_, -1)),
+      fds_{std::exchange(otro.fds_[0], -1), std::exchange(otro.fds_[1], -1)},
+      fd_control_(std::exchange(otro.fd_control_, -1)),
+      fd_estado_(std::exchange(otro.fd_estado_, -1)),
+      estado_(otro.estado_) {}
 
 ProcesoHijo::~ProcesoHijo() {
   cerrar_pipes();
-  if (pid_ <= 0) return;
-  if (ha_terminado_) {
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  } else {
-    waitpid(pid_, nullptr, WNOHANG);
+  if (vigia_ <= 0) return;
+  detener_todo();
+  // The supervisor closes its end of the status pipe as it exits, once all below is reaped.
+  // Something stuck in the kernel could hold that up: then it is left to finish alone.
+  const auto limite = std::chrono::steady_clock::now() + kEsperaDelVigilante;
+  bool acabado = false;
+  while (!acabado) {
+    const auto resto =
+        std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (resto.count() <= 0) break;
+    pollfd p{fd_estado_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(resto.count())) < 0 && errno != EINTR) break;
+    char basura[64];
+    const ssize_t n = read(fd_estado_, basura, sizeof basura);
+    acabado = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
   }
+  cerrar(fd_estado_);
+  const int opciones = acabado ? 0 : WNOHANG;
+  while (waitpid(vigia_, nullptr, opciones) < 0 && errno == EINTR) {
+  }
+}
+
+zavel::Resultado<std::optional<std::uint32_t>> ProcesoHijo::leer_estado(bool esperando) {
+  while (!estado_) {
+    if (esperando) {
+      pollfd p{fd_estado_, POLLIN, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) {
+        return zavel::fallo(descripcion_del_ultimo_error());
+      }
+    }
+    vigia::Registro r;
+    const ssize_t n = leer_entero(fd_estado_, r);
+    if (n == sizeof r) {
+      if (r.tipo == vigia::Registro::termino) estado_ = estado_de(r.a, r.b);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (esperando) continue;
+      return std::optional<std::uint32_t>();
+    }
+    if (n < 0) return zavel::fallo(descripcion_del_ultimo_error());
+    // The supervisor is gone without a word on the program: its status is lost, as a
+    // child's is once someone else has reaped it.
+    return zavel::fallo(descripcion_de_error(ECHILD));
+  }
+  return estado_;
 }
 
 zavel::Resultado<std::optional<std::uint32_t>> ProcesoHijo::terminado() {
-  siginfo_t info{};
-  // WNOWAIT keeps the ended program as a zombie: its pid, and so its group id, stay ours
-  // until the destructor reaps it, so a later group kill cannot hit a stranger.
-  while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-    if (errno != EINTR) return zavel::fallo(descripcion_del_ultimo_error());
-  }
-  if (info.si_pid == 0) return std::optional<std::uint32_t>();
-  ha_terminado_ = true;
-  return std::optional<std::uint32_t>(estado_de(info));
+  return leer_estado(false);
 }
 
 zavel::Resultado<std::uint32_t> ProcesoHijo::esperar() {
-  siginfo_t info{};
-  while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) {
-    if (errno != EINTR) return zavel::fallo(descripcion_del_ultimo_error());
-  }
-  ha_terminado_ = true;
-  return estado_de(info);
+  auto r = leer_estado(true);
+  if (!r) return std::move(r).como_error();
+  return **r;
 }
 
-zavel::Resultado<void> ProcesoHijo::detener_grupo() {
-  if (pid_ <= 0) return {};
-  if (kill(-pid_, SIGKILL) != 0) return zavel::fallo(descripcion_del_ultimo_error());
-  return {};
-}
+void ProcesoHijo::detener_todo() { cerrar(fd_control_); }
 
 bool ProcesoHijo::pipes_abiertas() const { return fds_[0] >= 0 || fds_[1] >= 0; }
 

@@ -1,10 +1,8 @@
 #include "comandos/acceso_espera.hpp"
 
-
 #include <algorithm>
 #include <atomic>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "comandos/acceso_tabla.hpp"
@@ -30,23 +28,34 @@ std::chrono::milliseconds plazo() {
   return kPlazo;
 }
 
+using Reloj = std::chrono::steady_clock;
+
 constexpr std::string_view kFinDeCabecera = "\r\n\r\n";
 
-// Reads until the buffer is full, the peer stops sending, receiving fails (the time-out
-// included) or the head's blank line has arrived. Answers how many bytes are held.
-std::size_t leer_cabecera(plataforma::ConexionTcp& conexion, std::span<std::uint8_t> buffer) {
-  std::size_t lleno = 0;
-  while (lleno < buffer.size()) {
-    auto recibidos = conexion.recibir(buffer.subspan(lleno));
-    if (!recibidos || *recibidos == 0) break;
+// One accepted connection whose head is still arriving.
+struct EnCurso {
+  plataforma::ConexionTcp conexion;
+  Reloj::time_point vence;
+  std::string cabecera;  // at most kBufferDeCabecera bytes
+};
+
+// Takes what has arrived on the connection without waiting. True once the head is over: the
+// buffer is full, the peer stopped sending, receiving failed or the blank line has arrived.
+bool leer_lo_llegado(EnCurso& c, std::span<std::uint8_t> trozo) {
+  while (c.cabecera.size() < kBufferDeCabecera) {
+    auto recibidos =
+        c.conexion.recibir_sin_esperar(trozo.subspan(0, kBufferDeCabecera - c.cabecera.size()));
+    if (!recibidos) return true;                // receiving failed
+    if (!recibidos->has_value()) return false;  // nothing more for now
+    if (**recibidos == 0) return true;          // the peer stopped sending
     // Only the new bytes, and the three before them, can complete the blank line.
-    const std::size_t desde = lleno >= 3 ? lleno - 3 : 0;
-    lleno += *recibidos;
-    const std::string_view vistos(reinterpret_cast<const char*>(buffer.data()) + desde,
-                                  lleno - desde);
-    if (vistos.find(kFinDeCabecera) != std::string_view::npos) break;
+    const std::size_t desde = c.cabecera.size() >= 3 ? c.cabecera.size() - 3 : 0;
+    c.cabecera.append(reinterpret_cast<const char*>(trozo.data()), **recibidos);
+    if (std::string_view(c.cabecera).substr(desde).find(kFinDeCabecera) != std::string_view::npos) {
+      return true;
+    }
   }
-  return lleno;
+  return true;
 }
 
 }  // namespace
@@ -108,35 +117,58 @@ std::string respuesta_al_navegador(bool encontrada) {
   return r;
 }
 
+// Connections are served side by side from one thread, each with its own time for its head,
+// so a peer that trickles or stays silent never holds back the browser's request.
 Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto) {
   auto tomada = escuchas_de_acceso().tomar(puerto);
   if (!tomada) return std::move(tomada).como_error();
   plataforma::EscuchaTcp escucha = std::move(tomada).valor();
   if (auto r = escucha.poner_no_bloqueante(); !r) return std::move(r).como_error();
 
-  const auto limite = std::chrono::steady_clock::now() + plazo();
-  std::vector<std::uint8_t> buffer(kBufferDeCabecera);
+  const auto limite = Reloj::now() + plazo();
+  std::vector<std::uint8_t> trozo(kBufferDeCabecera);
+  std::vector<EnCurso> en_curso;
+  std::vector<plataforma::ConexionTcp*> vigiladas;
   for (;;) {
-    auto aceptada = escucha.aceptar();
-    if (!aceptada) return fallo(std::string(kEscuchaFallo) + aceptada.error());
-    if (!aceptada->has_value()) {
-      if (std::chrono::steady_clock::now() >= limite) return fallo(std::string(kSinRespuesta));
-      std::this_thread::sleep_for(kPausa);
-      continue;
+    while (en_curso.size() < kConexionesALaVez) {
+      auto aceptada = escucha.aceptar();
+      if (!aceptada) return fallo(std::string(kEscuchaFallo) + aceptada.error());
+      if (!aceptada->has_value()) break;
+      // Anything but a local peer is dropped unanswered (closed as it goes out of scope).
+      if (!plataforma::es_de_loopback((*aceptada)->par)) continue;
+      en_curso.push_back(
+          EnCurso{std::move((*aceptada)->conexion), Reloj::now() + kTiempoDeCabecera, {}});
     }
-    plataforma::ConexionAceptada& entrante = **aceptada;
-    // Anything but a local peer is dropped unanswered (closed as it goes out of scope).
-    if (!plataforma::es_de_loopback(entrante.par)) continue;
 
-    plataforma::ConexionTcp& conexion = entrante.conexion;
-    (void)conexion.poner_bloqueante();
-    (void)conexion.poner_tiempo_de_recepcion(kTiempoDeRecepcion);
-    const std::size_t lleno = leer_cabecera(conexion, buffer);
-    auto consulta = consulta_de_la_cabecera(
-        std::string_view(reinterpret_cast<const char*>(buffer.data()), lleno));
-    (void)conexion.enviar_todo(respuesta_al_navegador(consulta.has_value()));
-    conexion.cerrar();
-    if (consulta) return std::move(*consulta);
+    for (auto c = en_curso.begin(); c != en_curso.end();) {
+      const bool completa = leer_lo_llegado(*c, trozo);
+      if (!completa && Reloj::now() < c->vence) {
+        ++c;
+        continue;
+      }
+      auto consulta = consulta_de_la_cabecera(c->cabecera);
+      // A few hundred bytes on a fresh socket: they fit its send buffer, so this never waits.
+      (void)c->conexion.enviar_todo(respuesta_al_navegador(consulta.has_value()));
+      c->conexion.cerrar();
+      if (consulta) return std::move(*consulta);
+      c = en_curso.erase(c);
+    }
+
+    const auto ahora = Reloj::now();
+    if (ahora >= limite) return fallo(std::string(kSinRespuesta));
+    auto hasta = std::min(limite, ahora + kPausa);
+    vigiladas.clear();
+    for (auto& c : en_curso) {
+      hasta = std::min(hasta, c.vence);
+      vigiladas.push_back(&c.conexion);
+    }
+    // At the limit of connections, new ones wait in the system's queue until one is done.
+    const plataforma::EscuchaTcp* con_escucha =
+        en_curso.size() < kConexionesALaVez ? &escucha : nullptr;
+    const auto espera = std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora);
+    if (auto r = plataforma::esperar_algo_que_leer(con_escucha, vigiladas, espera); !r) {
+      return fallo(std::string(kEscuchaFallo) + r.error());
+    }
   }
 }
 

@@ -19,7 +19,10 @@ inline constexpr std::string_view kNoSePudoEsperar = "no se pudo esperar la vuel
 inline constexpr std::size_t kLargoMaximoDeDireccion = 2048;
 inline constexpr std::chrono::seconds kPlazo{600};
 inline constexpr std::chrono::milliseconds kPausa{200};
-inline constexpr std::chrono::milliseconds kTiempoDeRecepcion{5000};
+// The whole request head of one connection must arrive within this time, however it trickles.
+inline constexpr std::chrono::milliseconds kTiempoDeCabecera{5000};
+// Connections served side by side; the rest wait in the system's queue.
+inline constexpr std::size_t kConexionesALaVez = 64;
 inline constexpr std::size_t kBufferDeCabecera = 17408;
 inline constexpr std::string_view kInicioDelDestino = "/acceso?";
 inline constexpr std::size_t kLargoMaximoDeConsulta = 16384;

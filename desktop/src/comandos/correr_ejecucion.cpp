@@ -25,8 +25,8 @@ using Reloj = std::chrono::steady_clock;
 constexpr int kIntentosDeCarpeta = 64;
 constexpr auto kPausa = std::chrono::milliseconds(200);
 // How long the pipes are still read after the interpreter has ended, for what it started
-// and left writing. Past this the rest of its process group is killed and the pipes are
-// closed, so the reply never waits on a leftover process.
+// and left writing. Past this everything it started is killed and the pipes are closed, so
+// the reply never waits on a leftover process.
 constexpr auto kGraciaTrasElFinal = std::chrono::seconds(1);
 
 // The run folder, removed with everything in it when the run ends, however it ends.
@@ -146,7 +146,7 @@ Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
       break;
     }
     if (Reloj::now() - inicio > limite) {
-      (void)proceso->detener_grupo();
+      proceso->detener_todo();
       (void)proceso->esperar();
       vencio = true;
       break;
@@ -159,9 +159,10 @@ Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
 
   leer_hasta(Reloj::now() + kGraciaTrasElFinal);
   if (proceso->pipes_abiertas()) {
-    (void)proceso->detener_grupo();
+    proceso->detener_todo();
     proceso->cerrar_pipes();
   }
+  // Ends whatever the script left running, also what left its process group.
   proceso.reset();
   // Removing here rather than at the return keeps the order: folder gone, then the reply.
   carpeta.reset();

@@ -3,6 +3,7 @@
 #include <asio/connect.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <thread>
 
 namespace prueba_acceso {
 
@@ -66,6 +67,50 @@ std::string Cliente::leer_hasta_el_cierre(std::chrono::milliseconds limite) {
     io_.run();
   }
   return recibido;
+}
+
+Goteo::Goteo(std::uint16_t puerto, std::string texto, std::chrono::milliseconds paso) {
+  std::promise<void> conectado;
+  auto listo = conectado.get_future();
+  hilo_ = std::async(std::launch::async, [this, puerto, texto = std::move(texto), paso,
+                                          conectado = std::move(conectado)]() mutable {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), puerto));
+    socket.non_blocking(true);
+    conectado.set_value();
+    const auto inicio = std::chrono::steady_clock::now();
+    std::size_t enviados = 0;
+    while (!parar_) {
+      asio::error_code ec;
+      if (enviados < texto.size() &&
+          socket.write_some(asio::buffer(&texto[enviados], 1), ec) == 1) {
+        ++enviados;
+      }
+      // Whatever the server sent is dropped; its end (or a reset) is what counts.
+      char basura[1024];
+      do {
+        socket.read_some(asio::buffer(basura), ec);
+      } while (!ec);
+      if (ec != asio::error::would_block) {
+        return std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - inicio));
+      }
+      std::this_thread::sleep_for(paso);
+    }
+    return std::optional<std::chrono::milliseconds>();
+  });
+  listo.wait();
+}
+
+Goteo::~Goteo() {
+  parar_ = true;
+  if (hilo_.valid()) hilo_.wait();
+}
+
+std::optional<std::chrono::milliseconds> Goteo::cortado_tras(std::chrono::milliseconds limite) {
+  if (hilo_.wait_for(limite) != std::future_status::ready) return std::nullopt;
+  return hilo_.get();
 }
 
 std::string pedir(std::uint16_t puerto, std::string_view peticion, bool cerrar_envio) {

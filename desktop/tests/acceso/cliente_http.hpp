@@ -3,8 +3,11 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +28,24 @@ class Cliente {
  private:
   asio::io_context io_;
   asio::ip::tcp::socket socket_;
+};
+
+// A peer that trickles: on its own thread it connects and sends `texto` one byte every
+// `paso`, until the server closes the connection or the object is destroyed.
+class Goteo {
+ public:
+  Goteo(std::uint16_t puerto, std::string texto, std::chrono::milliseconds paso);
+  ~Goteo();
+  Goteo(const Goteo&) = delete;
+  Goteo& operator=(const Goteo&) = delete;
+
+  // How long after connecting the server closed the connection, or nullopt when it has not
+  // within `limite`.
+  std::optional<std::chrono::milliseconds> cortado_tras(std::chrono::milliseconds limite);
+
+ private:
+  std::atomic<bool> parar_{false};
+  std::future<std::optional<std::chrono::milliseconds>> hilo_;
 };
 
 // One request on a new connection and the whole reply.

@@ -19,6 +19,7 @@ using marco::prueba::Contestacion;
 using nlohmann::json;
 using prueba_acceso::Cliente;
 using prueba_acceso::conexion_rechazada;
+using prueba_acceso::Goteo;
 using prueba_acceso::kRespuesta200;
 using prueba_acceso::kRespuesta404;
 using prueba_acceso::pedir;
@@ -143,6 +144,50 @@ TEST_F(Escucha, UnParCalladoRecibeElNoEncontradoTrasCincoSegundos) {
   EXPECT_EQ(pedir(puerto, peticion("/acceso?s=1")), kRespuesta200);
   auto c = resultado(espera);
   EXPECT_EQ(c.json, "\"s=1\"");
+}
+
+// A head that would take minutes to trickle in: it never ends with its blank line in time.
+std::string cabecera_interminable() {
+  return "GET /favicon.ico HTTP/1.1\r\nX-Relleno: " + std::string(1000, 'a') + "\r\n\r\n";
+}
+
+// A local peer that sends a byte now and then holds neither the other requests nor itself
+// past five seconds for its whole head.
+TEST_F(Escucha, UnParQueGoteaNoRetieneLasDemasPeticiones) {
+  const std::uint16_t puerto = escuchar();
+  auto espera = esperar(puerto);
+  Goteo goteo(puerto, cabecera_interminable(), 200ms);
+  std::this_thread::sleep_for(500ms);
+
+  const auto antes = std::chrono::steady_clock::now();
+  EXPECT_EQ(pedir(puerto, peticion("/favicon.ico")), kRespuesta404);
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, 6s);
+
+  const auto cortado = goteo.cortado_tras(15s);
+  ASSERT_TRUE(cortado) << "the trickling peer was never cut off";
+  EXPECT_GE(*cortado, 4500ms);
+  EXPECT_LT(*cortado, 7s);
+
+  EXPECT_EQ(espera.wait_for(0s), std::future_status::timeout);
+  Goteo otro(puerto, cabecera_interminable(), 200ms);
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_EQ(pedir(puerto, peticion("/acceso?s=1")), kRespuesta200);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 6s);
+  EXPECT_EQ(resultado(espera).json, "\"s=1\"");
+}
+
+TEST_F(Escucha, ElPlazoVenceAunqueUnParSigaGoteando) {
+  struct PlazoCorto {
+    PlazoCorto() { zavel::comandos::prueba::poner_plazo_de_espera(1s); }
+    ~PlazoCorto() { zavel::comandos::prueba::poner_plazo_de_espera(std::nullopt); }
+  } plazo;
+  const std::uint16_t puerto = escuchar();
+  auto f = esperar(puerto);
+  Goteo goteo(puerto, cabecera_interminable(), 200ms);
+  auto c = resultado(f, 3s);
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.texto(), "Han pasado más de diez minutos sin respuesta.");
+  EXPECT_TRUE(conexion_rechazada(puerto));
 }
 
 TEST_F(Escucha, LaCabeceraSeLeeEnUnBufferFijo) {

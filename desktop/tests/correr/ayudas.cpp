@@ -74,9 +74,9 @@ nlohmann::json Corredor::correr(const std::string& interprete, const std::string
   return nlohmann::json::parse(c.json);
 }
 
-bool proceso_desaparecido(long pid) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < limite) {
+bool proceso_desaparecido(long pid, std::chrono::milliseconds limite) {
+  const auto hasta = std::chrono::steady_clock::now() + limite;
+  do {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return true;
     std::string linea;
@@ -87,8 +87,29 @@ bool proceso_desaparecido(long pid) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  } while (std::chrono::steady_clock::now() < hasta);
   return false;
+}
+
+std::vector<std::pair<long, std::string>> hijos_de(long padre) {
+  const std::string buscado = std::to_string(padre);
+  std::vector<std::pair<long, std::string>> hijos;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream stat(e.path() / "stat");
+    std::string linea;
+    if (!std::getline(stat, linea)) continue;
+    // "pid (name) S ppid ..."
+    const auto abre = linea.find('(');
+    const auto cierre = linea.rfind(')');
+    if (abre == std::string::npos || cierre == std::string::npos) continue;
+    std::istringstream resto(linea.substr(cierre + 2));
+    std::string estado, padre;
+    resto >> estado >> padre;
+    if (padre == buscado) {
+      hijos.emplace_back(std::stol(linea), linea.substr(abre + 1, cierre - abre - 1));
+    }
+  }
+  return hijos;
 }
 
 long pico_de_memoria_kib() {

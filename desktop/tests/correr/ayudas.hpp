@@ -61,9 +61,12 @@ struct Corredor : ::testing::Test {
   VariableTemporal path;
 };
 
-// True once the process is gone or only a zombie is left (waits up to a few seconds, since a
+// True once the process is gone or only a zombie is left (waits up to `limite`, since a
 // killed process takes a moment to go).
-bool proceso_desaparecido(long pid);
+bool proceso_desaparecido(long pid, std::chrono::milliseconds limite = std::chrono::seconds(5));
+
+// The children of process `padre`, with their names.
+std::vector<std::pair<long, std::string>> hijos_de(long padre);
 
 // Peak resident memory of this process in KiB (VmHWM).
 long pico_de_memoria_kib();

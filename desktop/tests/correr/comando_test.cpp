@@ -1,10 +1,13 @@
 // The command's checks, the run folder and its files.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "ayudas.hpp"
 #include "comandos/correr_ejecucion.hpp"
@@ -216,11 +219,39 @@ TEST_F(Comando, FallosDeEscrituraYDeEsperaQuitanLaCarpeta) {
     EXPECT_EQ(c.texto(), "no se pudo escribir el script: File too large (os error 27)");
   }
   {
-    // With SIGCHLD ignored the system reaps the interpreter itself, so asking fails.
-    auto senal = std::signal(SIGCHLD, SIG_IGN);
-    auto c = llamar({{"interprete", "python"}, {"script", "print(1)"}, {"datosCsv", ""}});
-    std::signal(SIGCHLD, senal);
-    EXPECT_EQ(c.texto(), "no se pudo esperar al proceso: No child processes (os error 10)");
+    // The process that watches the interpreter dies: the interpreter's status is lost with
+    // it, so asking fails. While it lives it holds none of the shell's files.
+    CarpetaDePrueba otra;
+    const auto marca = otra.ruta() / "marca";
+    const int fd_marca = open(marca.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd_marca, 0);
+    auto f = app.enviar("zv_correr", json{{"interprete", "python"},
+                                          {"script", "import time\ntime.sleep(3)\n"},
+                                          {"datosCsv", ""}});
+    // The supervisor, and then the interpreter below it, once it has replaced the copy.
+    long vigia = -1;
+    bool arrancado = false;
+    for (int i = 0; i < 1000 && !arrancado; ++i) {
+      for (const auto& [pid, nombre] : hijos_de(vigia < 0 ? plataforma::id_del_proceso() : vigia)) {
+        if (vigia < 0 && nombre == "zavel-vigia")
+          vigia = pid;
+        else if (vigia >= 0 && nombre != "zavel-vigia")
+          arrancado = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(arrancado);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto fds = std::filesystem::path("/proc") / std::to_string(vigia) / "fd";
+    for (const auto& e : std::filesystem::directory_iterator(fds)) {
+      std::error_code ec;
+      EXPECT_NE(std::filesystem::read_symlink(e.path(), ec), marca);
+    }
+    close(fd_marca);
+    kill(static_cast<pid_t>(vigia), SIGKILL);
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(f.get().texto(), "no se pudo esperar al proceso: No child processes (os error 10)");
+    EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});
   }
 }
 

@@ -1,5 +1,7 @@
 // Stopping: the time limit (shortened here through the runner's limit parameter) and what
 // the script leaves running behind it.
+#include <sys/prctl.h>
+
 #include <sstream>
 
 #include "ayudas.hpp"
@@ -62,15 +64,57 @@ TEST_F(Limite, UnNietoQueRetieneLasPipesNoRetieneLaRespuesta) {
   EXPECT_TRUE(proceso_desaparecido(nieto));
 }
 
-// One that left the process group cannot be stopped with it; the reply still comes.
+// One that left the process group holds the pipes: the reply still comes, and it is ended.
 TEST_F(Limite, UnoQueSalioDelGrupoTampocoRetieneLaRespuesta) {
   auto r = correr("python",
                   "import subprocess\n"
-                  "subprocess.Popen(['sleep', '20'], start_new_session=True)\n"
-                  "print('listo')\n");
+                  "p = subprocess.Popen(['sleep', '20'], start_new_session=True)\n"
+                  "print(p.pid)\n");
   EXPECT_EQ(r["codigo"], 0);
-  EXPECT_EQ(r["salida"], "listo\n");
+  const std::string salida = r["salida"];
+  EXPECT_EQ(salida, std::to_string(primer_numero(salida)) + "\n");
   EXPECT_LT(r["segundos"].get<double>(), 10.0);
+  EXPECT_TRUE(proceso_desaparecido(primer_numero(salida), std::chrono::seconds(1)));
+}
+
+// Scripts that leave a sleeper outside their process group and away from the pipes: through
+// setsid, and through a shell that puts it in the background and ends (a double fork). Each
+// prints the sleeper's pid. The reply does not wait for it, and it does not outlive the run,
+// whether the script ends by itself or at the time limit.
+TEST_F(Limite, LoQueSalioDelGrupoAcabaConLaCorrida) {
+  const std::string setsid =
+      "import subprocess\n"
+      "p = subprocess.Popen(['setsid', 'sleep', '300'], stdout=subprocess.DEVNULL,\n"
+      "                     stderr=subprocess.DEVNULL)\n"
+      "print(p.pid, flush=True)\n";
+  const std::string doble =
+      "import subprocess\n"
+      "print(subprocess.check_output(\n"
+      "    ['sh', '-c', 'setsid sleep 300 >/dev/null 2>&1 </dev/null & echo $!'],\n"
+      "    text=True).strip(), flush=True)\n";
+  const std::string bucle = "import time\nwhile True:\n    time.sleep(0.05)\n";
+  struct Caso {
+    std::string script;
+    bool vence;
+  };
+  const Caso casos[] = {
+      {setsid, false}, {doble, false}, {setsid + bucle, true}, {doble + bucle, true}};
+  for (const auto& caso : casos) {
+    auto r = ejecutar_interprete(PedidoDeCorrida{"python", caso.script, "", *programa("python")},
+                                 std::chrono::milliseconds(1500));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->vencio_el_tiempo, caso.vence) << caso.script;
+    EXPECT_EQ(r->codigo, caso.vence ? -1 : 0) << r->salida;
+    const long dormido = primer_numero(r->salida);
+    EXPECT_EQ(r->salida, std::to_string(dormido) + "\n");
+    EXPECT_LT(r->segundos, caso.vence ? 3.0 : 1.0) << caso.script;
+    EXPECT_TRUE(proceso_desaparecido(dormido, std::chrono::seconds(1))) << caso.script;
+  }
+  EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});
+  // The shell itself adopts no orphans: its own helpers' processes are none of the run's.
+  int subreaper = -1;
+  ASSERT_EQ(prctl(PR_GET_CHILD_SUBREAPER, &subreaper), 0);
+  EXPECT_EQ(subreaper, 0);
 }
 
 }  // namespace

@@ -113,6 +113,37 @@ TEST_F(Loopback, AceptarSinConexionNoEsperaYLuegoDaElPar) {
   EXPECT_EQ(*fin, 0u);
 }
 
+// The wait wakes for a waiting connection and for bytes, long before its time is up; the
+// receive without waiting tells "nothing yet" from the peer's end.
+TEST_F(Loopback, LaEsperaDespiertaConLoQueLlegaYRecibirNoEspera) {
+  const auto rapido = [](auto&& esperar) {
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_TRUE(esperar());
+    return std::chrono::steady_clock::now() - inicio < 5s;
+  };
+  cliente.connect(tcp::endpoint(asio::ip::address_v4::loopback(), puerto));
+  EXPECT_TRUE(rapido([&] { return plataforma::esperar_algo_que_leer(&*escucha, {}, 20s); }));
+  auto entrante = aceptar();
+  plataforma::ConexionTcp* conexiones[] = {&entrante.conexion};
+
+  std::array<std::uint8_t, 16> buffer{};
+  auto nada = entrante.conexion.recibir_sin_esperar(buffer);
+  ASSERT_TRUE(nada);
+  EXPECT_FALSE(nada->has_value());
+
+  cliente.write_some(asio::buffer("hola", 4));
+  EXPECT_TRUE(rapido([&] { return plataforma::esperar_algo_que_leer(nullptr, conexiones, 20s); }));
+  auto leidos = entrante.conexion.recibir_sin_esperar(buffer);
+  ASSERT_TRUE(leidos && leidos->has_value());
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + **leidos), "hola");
+
+  cliente.shutdown(tcp::socket::shutdown_send);
+  EXPECT_TRUE(rapido([&] { return plataforma::esperar_algo_que_leer(nullptr, conexiones, 20s); }));
+  auto fin = entrante.conexion.recibir_sin_esperar(buffer);
+  ASSERT_TRUE(fin && fin->has_value());
+  EXPECT_EQ(**fin, 0u);
+}
+
 TEST_F(Loopback, EnviarAUnParQueSeFueFallaSinTerminarElProceso) {
   cliente.connect(tcp::endpoint(asio::ip::address_v4::loopback(), puerto));
   auto entrante = aceptar();

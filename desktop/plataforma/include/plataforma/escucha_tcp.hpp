@@ -1,7 +1,8 @@
 // Loopback TCP for a one-shot local HTTP listener: a listener on 127.0.0.1 with a port the
-// system picks, accept without blocking with the peer's address, and blocking receives with a
-// time-out on an accepted connection. The Windows backend serves the same contract with
-// Windows Sockets.
+// system picks, accept without blocking with the peer's address, receives on an accepted
+// connection (blocking with a time-out, or without waiting), and one wait for whichever of a
+// listener and its connections has something to read. The Windows backend serves the same
+// contract with Windows Sockets.
 //
 // Thread rule for everything here: any thread, one thread at a time per socket.
 #pragma once
@@ -52,6 +53,8 @@ struct DireccionDelPar {
 // True for 127.0.0.0/8 and for ::1. Pure.
 bool es_de_loopback(const DireccionDelPar& direccion);
 
+class EscuchaTcp;
+
 // An accepted connection.
 class ConexionTcp {
  public:
@@ -62,11 +65,18 @@ class ConexionTcp {
   // Receives once into `destino`: the number of bytes, 0 when the peer ended its sending side,
   // or the system's description (a receive time-out included).
   zavel::Resultado<std::size_t> recibir(std::span<std::uint8_t> destino);
+  // Receives once without waiting, whatever the socket's mode: the number of bytes, 0 when
+  // the peer ended its sending side, nullopt when nothing has arrived, or the system's
+  // description.
+  zavel::Resultado<std::optional<std::size_t>> recibir_sin_esperar(std::span<std::uint8_t> destino);
   // Sends every byte; never raises a signal when the peer has gone.
   zavel::Resultado<void> enviar_todo(std::string_view datos);
   void cerrar() { socket_.cerrar(); }
 
  private:
+  friend zavel::Resultado<void> esperar_algo_que_leer(const EscuchaTcp* escucha,
+                                                      std::span<ConexionTcp* const> conexiones,
+                                                      std::chrono::milliseconds tiempo);
   SocketPropio socket_;
 };
 
@@ -90,8 +100,19 @@ class EscuchaTcp {
   void cerrar() { socket_.cerrar(); }
 
  private:
+  friend zavel::Resultado<void> esperar_algo_que_leer(const EscuchaTcp* escucha,
+                                                      std::span<ConexionTcp* const> conexiones,
+                                                      std::chrono::milliseconds tiempo);
   explicit EscuchaTcp(SocketPropio socket) : socket_(std::move(socket)) {}
   SocketPropio socket_;
 };
+
+// Waits at most `tiempo` until `escucha` (when not null) has a connection waiting or one of
+// `conexiones` has something to read: bytes, its end or an error. A wait cut short by a
+// signal counts as done; the caller looks again anyway. The error is the system's
+// description.
+zavel::Resultado<void> esperar_algo_que_leer(const EscuchaTcp* escucha,
+                                             std::span<ConexionTcp* const> conexiones,
+                                             std::chrono::milliseconds tiempo);
 
 }  // namespace plataforma

@@ -25,12 +25,13 @@ std::optional<std::string> buscar_programa(std::string_view nombre);
 
 // A started program. Standard input is the null device, standard output and standard error
 // go to two separate pipes that this object reads; the environment is the shell's own and no
-// shell is involved. The program runs in a process group of its own, so that a stop reaches
-// whatever it started too (unless that left the group).
+// shell is involved. The program runs in a process group of its own, below a small
+// supervising process that it never sees: a child subreaper, so whatever the program starts
+// stays below it, even what leaves the group (setsid, double fork), and is ended with it.
 //
 // Not thread-safe: one thread owns an object for its whole life. Destroying it closes the
-// pipes and collects the exit record of a program known to have ended; a program still
-// running is left running.
+// pipes and ends everything that is left of the program and what it started, the way a job
+// is closed; it waits for that (a couple of seconds at most).
 class ProcesoHijo {
  public:
   // Receives bytes read from one stream.
@@ -52,15 +53,17 @@ class ProcesoHijo {
   // Asks without waiting whether the program has ended: nothing while it runs, else its
   // exit status as the Windows rule gives it, an unsigned 32-bit value. Here that is the
   // exit code (0-255), or 2^32 minus the signal number when a signal ended it, so that read
-  // as signed it is the negative signal number. The ended program is not yet reaped, so its
-  // process group cannot be taken by another process while this object lives.
+  // as signed it is the negative signal number. Fails when the supervising process is gone
+  // without telling (then the program's status is lost).
   zavel::Resultado<std::optional<std::uint32_t>> terminado();
 
   // Waits until the program has ended and gives its status as terminado() does.
   zavel::Resultado<std::uint32_t> esperar();
 
-  // Kills the whole process group at once (SIGKILL). Harmless once everything has ended.
-  zavel::Resultado<void> detener_grupo();
+  // Kills the program and everything it started, at once (SIGKILL), whether or not it left
+  // the program's process group. Does not wait; esperar() then gives the program's status.
+  // Harmless once everything has ended.
+  void detener_todo();
 
   // Reads both pipes into their destinations until `hasta` or until both have reached
   // their end, whichever comes first. A pipe that fails to read is closed and the first such
@@ -74,15 +77,25 @@ class ProcesoHijo {
   // Closes both pipes; the program then gets an error (or SIGPIPE) when it writes.
   void cerrar_pipes();
 
-  // Process identifier, for diagnostics and tests.
+  // Process identifier of the program, for diagnostics and tests.
   int pid() const { return pid_; }
 
  private:
-  ProcesoHijo(int pid, int fd_salida, int fd_error) : pid_(pid), fds_{fd_salida, fd_error} {}
+  ProcesoHijo(int vigia, int pid, int fd_salida, int fd_error, int fd_control, int fd_estado)
+      : vigia_(vigia),
+        pid_(pid),
+        fds_{fd_salida, fd_error},
+        fd_control_(fd_control),
+        fd_estado_(fd_estado) {}
 
-  int pid_ = -1;
+  zavel::Resultado<std::optional<std::uint32_t>> leer_estado(bool esperando);
+
+  int vigia_ = -1;  // the supervising process, a child of the shell
+  int pid_ = -1;    // the program, a child of the supervisor
   int fds_[2] = {-1, -1};
-  bool ha_terminado_ = false;
+  int fd_control_ = -1;  // closing it tells the supervisor to end everything
+  int fd_estado_ = -1;   // the supervisor's reports
+  std::optional<std::uint32_t> estado_;
 };
 
 }  // namespace plataforma
