@@ -3,13 +3,12 @@
 
 #include "archivos/autorizadas.hpp"
 #include "archivos/frases.hpp"
-#include "archivos/ruta_en_carpeta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/abridor_del_sistema.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 #include "marco/dialogos.hpp"
-#include "plataforma/archivo_entero.hpp"
+#include "plataforma/archivo.hpp"
 
 namespace zavel::comandos {
 
@@ -18,8 +17,8 @@ using archivos::Autorizadas;
 namespace {
 
 bool es_carpeta(const std::string& ruta) {
-  auto datos = plataforma::datos_de_archivo(ruta);
-  return datos && datos->es_carpeta;
+  auto datos = plataforma::metadatos(ruta);
+  return datos && datos->clase == plataforma::ClaseDeArchivo::carpeta;
 }
 
 }  // namespace
