@@ -24,6 +24,7 @@ inline constexpr std::string_view kPrefijoProyectoLeer = "no se pudo leer el pro
 inline constexpr std::string_view kPrefijoProyectoEscribir = "no se pudo escribir el proyecto: ";
 inline constexpr std::string_view kPrefijoGuardar = "no se pudo guardar el archivo: ";
 inline constexpr std::string_view kPrefijoPlan = "no se pudo abrir el plan: ";
+inline constexpr std::string_view kPrefijoCarpeta = "no se pudo abrir la carpeta: ";
 
 inline constexpr std::size_t kMaximoDeArchivosDeProyecto = 24;
 inline constexpr std::uint64_t kTopeDeArchivoDeProyecto = 67'108'864;
