@@ -24,19 +24,6 @@ void cerrar(int& fd) {
 
 }  // namespace
 
-namespace detalle {
-
-bool examinar(int fd, std::string& ruta, Metadatos& m) {
-  struct stat s {};
-  if (::fstat(fd, &s) != 0) return false;
-  ruta = ruta_de_descriptor(fd);
-  if (ruta.empty()) return false;
-  m = de_stat(s);
-  return true;
-}
-
-}  // namespace detalle
-
 zavel::Resultado<Metadatos> metadatos(const std::string& ruta) {
   struct stat s {};
   if (::stat(ruta.c_str(), &s) != 0) return error_actual();

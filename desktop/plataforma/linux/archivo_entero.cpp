@@ -1,9 +1,9 @@
 #include "plataforma/archivo_entero.hpp"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "plataforma/error_del_sistema.hpp"
 

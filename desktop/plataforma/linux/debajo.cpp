@@ -179,4 +179,13 @@ Metadatos de_stat(const struct stat& s) {
   return m;
 }
 
+bool examinar(int fd, std::string& ruta, Metadatos& m) {
+  struct stat s {};
+  if (::fstat(fd, &s) != 0) return false;
+  ruta = ruta_de_descriptor(fd);
+  if (ruta.empty()) return false;
+  m = de_stat(s);
+  return true;
+}
+
 }  // namespace plataforma::detalle

@@ -85,7 +85,8 @@ struct Debajo {
 };
 
 // Where a write beneath a folder lands: the folder that holds the final name and that name.
-// What was there stays until a complete new file is renamed over it.
+// What was there stays until a complete new file is renamed over it. Any thread, one at a time;
+// writing blocks on the disk.
 class DestinoDeEscritura {
  public:
   DestinoDeEscritura(DestinoDeEscritura&& otro) noexcept;
