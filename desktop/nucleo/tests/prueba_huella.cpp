@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ayudas.hpp"
-#include "lib/archivo.hpp"
-#include "nucleo/error_del_sistema.hpp"
 #include "nucleo/huella.hpp"
+#include "plataforma/error_del_sistema.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace nucleo {
 namespace {
@@ -94,7 +94,7 @@ TEST(Huella, LastComponent) {
       {"", std::nullopt},              {".", std::nullopt},       {"/a/.csv", ".csv"},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(detalle::componente_final(c.ruta), c.final) << c.ruta;
+    EXPECT_EQ(plataforma::componente_final(c.ruta), c.final) << c.ruta;
   }
 }
 
@@ -110,7 +110,7 @@ TEST(Huella, SystemErrors) {
   const auto h = huella_de_archivo(d.ruta() / "no-existe.csv", nullptr);
   ASSERT_FALSE(h);
   EXPECT_EQ(h.error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(texto_de_error_del_sistema(13), "Permission denied (os error 13)");
+  EXPECT_EQ(plataforma::descripcion_de_error(13), "Permission denied (os error 13)");
 }
 
 }  // namespace

@@ -5,76 +5,135 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <utility>
 
+#include "debajo.hpp"
 #include "plataforma/error_del_sistema.hpp"
 
 namespace plataforma {
 
 namespace {
 
-Metadatos de_stat(const struct stat& s) {
-  Metadatos m;
-  m.tamano = s.st_size > 0 ? static_cast<std::uint64_t>(s.st_size) : 0;
-  if (S_ISREG(s.st_mode)) {
-    m.clase = ClaseDeArchivo::corriente;
-  } else if (S_ISDIR(s.st_mode)) {
-    m.clase = ClaseDeArchivo::carpeta;
-  } else {
-    m.clase = ClaseDeArchivo::otra;
-  }
-  return m;
+zavel::Error error_actual() { return zavel::fallo(descripcion_del_ultimo_error()); }
+
+void cerrar(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 }  // namespace
 
 zavel::Resultado<Metadatos> metadatos(const std::string& ruta) {
   struct stat s {};
-  if (::stat(ruta.c_str(), &s) != 0) return zavel::fallo(descripcion_del_ultimo_error());
-  return de_stat(s);
+  if (::stat(ruta.c_str(), &s) != 0) return error_actual();
+  return detalle::de_stat(s);
 }
 
+// ---- ArchivoDeLectura ---------------------------------------------------------------------
+
 zavel::Resultado<ArchivoDeLectura> ArchivoDeLectura::abrir(const std::string& ruta) {
-  int fd;
-  do {
-    fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return zavel::fallo(descripcion_del_ultimo_error());
-  ArchivoDeLectura archivo(fd);
-  struct stat s {};
-  if (::fstat(fd, &s) != 0) return zavel::fallo(descripcion_del_ultimo_error());
-  if (S_ISDIR(s.st_mode)) return zavel::fallo(descripcion_de_error(EISDIR));
-  // A regular file reads the same without the flag; a pipe keeps it, so a read never waits.
-  if (S_ISREG(s.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return archivo;
+  const int fd = detalle::abrir_sin_acceso(ruta);
+  if (fd < 0) return error_actual();
+  std::string canonica;
+  Metadatos m;
+  if (!detalle::examinar(fd, canonica, m)) {
+    auto e = error_actual();
+    ::close(fd);
+    return e;
+  }
+  return ArchivoDeLectura(fd, std::move(canonica), m);
+}
+
+ArchivoDeLectura::ArchivoDeLectura(ArchivoDeLectura&& otro) noexcept
+    : fd_(std::exchange(otro.fd_, -1)),
+      legible_(std::exchange(otro.legible_, -1)),
+      ruta_(std::move(otro.ruta_)),
+      metadatos_(otro.metadatos_) {}
+
+ArchivoDeLectura& ArchivoDeLectura::operator=(ArchivoDeLectura&& otro) noexcept {
+  if (this != &otro) {
+    cerrar(fd_);
+    cerrar(legible_);
+    fd_ = std::exchange(otro.fd_, -1);
+    legible_ = std::exchange(otro.legible_, -1);
+    ruta_ = std::move(otro.ruta_);
+    metadatos_ = otro.metadatos_;
+  }
+  return *this;
 }
 
 ArchivoDeLectura::~ArchivoDeLectura() {
-  if (fd_ >= 0) ::close(fd_);
+  cerrar(fd_);
+  cerrar(legible_);
 }
 
-zavel::Resultado<Metadatos> ArchivoDeLectura::metadatos() const {
+zavel::Resultado<int> ArchivoDeLectura::legible() {
+  if (legible_ >= 0) return legible_;
+  if (metadatos_.clase == ClaseDeArchivo::carpeta)
+    return zavel::fallo(descripcion_de_error(EISDIR));
+  if (metadatos_.clase != ClaseDeArchivo::corriente) {
+    return zavel::fallo(descripcion_de_error(EINVAL));
+  }
+  // Through the descriptor's own link: the same file, whatever its name means by now.
+  const std::string propio = "/proc/self/fd/" + std::to_string(fd_);
+  int fd;
+  do {
+    fd = ::open(propio.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return error_actual();
   struct stat s {};
-  if (::fstat(fd_, &s) != 0) return zavel::fallo(descripcion_del_ultimo_error());
-  return de_stat(s);
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    const int numero = errno != 0 ? errno : EINVAL;
+    ::close(fd);
+    return zavel::fallo(descripcion_de_error(numero));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  legible_ = fd;
+  return legible_;
+}
+
+zavel::Resultado<void> ArchivoDeLectura::preparar_lectura() {
+  auto fd = legible();
+  if (!fd) return std::move(fd).como_error();
+  return {};
 }
 
 zavel::Resultado<void> ArchivoDeLectura::posicionar(std::uint64_t desde) {
-  if (desde > static_cast<std::uint64_t>(INT64_MAX))
+  auto fd = legible();
+  if (!fd) return std::move(fd).como_error();
+  if (desde > static_cast<std::uint64_t>(INT64_MAX)) {
     return zavel::fallo(descripcion_de_error(EINVAL));
-  if (::lseek(fd_, static_cast<off_t>(desde), SEEK_SET) < 0) {
-    return zavel::fallo(descripcion_del_ultimo_error());
   }
+  if (::lseek(*fd, static_cast<off_t>(desde), SEEK_SET) < 0) return error_actual();
   return {};
 }
 
 zavel::Resultado<std::size_t> ArchivoDeLectura::leer(void* destino, std::size_t n) {
+  auto fd = legible();
+  if (!fd) return std::move(fd).como_error();
   for (;;) {
-    const ssize_t r = ::read(fd_, destino, n);
+    const ssize_t r = ::read(*fd, destino, n);
     if (r >= 0) return static_cast<std::size_t>(r);
     if (errno == EINTR) continue;
-    if (errno == EPIPE) return std::size_t{0};
-    return zavel::fallo(descripcion_del_ultimo_error());
+    return error_actual();
   }
+}
+
+zavel::Resultado<std::string> ArchivoDeLectura::leer_todo() {
+  std::string bytes(static_cast<std::size_t>(metadatos_.tamano) + 1, '\0');
+  std::size_t usado = 0;
+  for (;;) {
+    // A file that grew since the open is read to its end all the same.
+    if (usado == bytes.size())
+      bytes.resize(bytes.size() + std::max<std::size_t>(65'536, usado / 2));
+    auto n = leer(bytes.data() + usado, bytes.size() - usado);
+    if (!n) return std::move(n).como_error();
+    if (*n == 0) break;
+    usado += *n;
+  }
+  bytes.resize(usado);
+  return bytes;
 }
 
 }  // namespace plataforma

@@ -36,12 +36,24 @@ void autorizar(Autorizadas& estado, const std::string& ruta) {
 }
 
 Resultado<std::string> verificar_autorizada(Autorizadas& estado, const std::string& ruta) {
-  auto [candidata, clave] = ruta_y_clave(ruta);
-  std::lock_guard b(estado.mutex_);
-  if (estado.roto_ || ruta.empty() || !estado.rutas_.contains(clave)) {
+  if (ruta.empty()) return fallo(std::string(kNoAutorizada));
+  if (auto canonica = plataforma::forma_canonica(ruta)) {
+    if (!esta_autorizada(estado, *canonica, plataforma::FormaDeRuta::canonica)) {
+      return fallo(std::string(kNoAutorizada));
+    }
+    return std::move(*canonica);
+  }
+  if (!esta_autorizada(estado, ruta, plataforma::FormaDeRuta::recibida)) {
     return fallo(std::string(kNoAutorizada));
   }
-  return candidata;
+  return ruta;
+}
+
+bool esta_autorizada(Autorizadas& estado, std::string_view ruta, plataforma::FormaDeRuta forma) {
+  if (ruta.empty()) return false;
+  const auto clave = plataforma::clave_de_ruta(ruta, forma);
+  std::lock_guard b(estado.mutex_);
+  return !estado.roto_ && estado.rutas_.contains(clave);
 }
 
 void al_soltar_archivos(marco::Aplicacion& app, std::string_view /*ventana*/,

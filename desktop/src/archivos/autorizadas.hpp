@@ -9,6 +9,7 @@
 
 #include "marco/aplicacion.hpp"
 #include "marco/eventos.hpp"
+#include "plataforma/rutas.hpp"
 #include "zavel/resultado.hpp"
 
 namespace zavel::archivos {
@@ -24,7 +25,7 @@ class Autorizadas {
 
  private:
   friend void autorizar(Autorizadas&, const std::string&);
-  friend Resultado<std::string> verificar_autorizada(Autorizadas&, const std::string&);
+  friend bool esta_autorizada(Autorizadas&, std::string_view, plataforma::FormaDeRuta);
   friend struct PruebaDeAutorizadas;
 
   mutable std::mutex mutex_;
@@ -37,8 +38,13 @@ class Autorizadas {
 void autorizar(Autorizadas& estado, const std::string& ruta);
 
 // The path to work on (the canonical form, or the text as received when that fails), or
-// the refusal sentence.
+// the refusal sentence. Commands that open what they check use `abrir_concedido` instead.
 Resultado<std::string> verificar_autorizada(Autorizadas& estado, const std::string& ruta);
+
+// The lookup alone: whether `ruta`, in the given form (a canonical form read from an open
+// descriptor, or a text as received when nothing could be opened), is in the set. False for an
+// empty path and once the lock is broken. Any thread; no disk.
+bool esta_autorizada(Autorizadas& estado, std::string_view ruta, plataforma::FormaDeRuta forma);
 
 // Window-event listener: grants every dropped path, in the drop's order. Main thread.
 void al_soltar_archivos(marco::Aplicacion& app, std::string_view ventana,

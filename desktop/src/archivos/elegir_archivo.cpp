@@ -1,6 +1,5 @@
 // zv_elegir_archivo: the data-file picker. Its filters decide which formats the user can reach.
 #include "archivos/autorizadas.hpp"
-#include "archivos/ruta_en_carpeta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"

@@ -9,10 +9,22 @@ namespace zavel::archivos {
 
 inline constexpr std::string_view kNoEsCarpeta = "Eso no es una carpeta.";
 inline constexpr std::string_view kCarpetaYaNoExiste = "Esa carpeta ya no existe.";
-inline constexpr std::string_view kNoSeAbrioLaCarpeta = "No se pudo abrir la carpeta en el sistema.";
+inline constexpr std::string_view kNoSeAbrioLaCarpeta =
+    "No se pudo abrir la carpeta en el sistema.";
 inline constexpr std::string_view kDemasiadosArchivos =
     "Un proyecto de Zavel son como mucho 24 archivos.";
 inline constexpr std::string_view kNoEsUtf8 = "stream did not contain valid UTF-8";
+// The platform's description, in "no se pudo escribir «{nombre}»: {error}", of a listed name that
+// is a pipe, socket or device: nothing is written through one.
+inline constexpr std::string_view kNoEsArchivoCorriente =
+    "es una tubería, un socket o un dispositivo, no un archivo corriente";
+
+// Before the runtime's description of blocking work that did not end normally.
+inline constexpr std::string_view kPrefijoProyectoLeer = "no se pudo leer el proyecto: ";
+inline constexpr std::string_view kPrefijoProyectoEscribir = "no se pudo escribir el proyecto: ";
+inline constexpr std::string_view kPrefijoGuardar = "no se pudo guardar el archivo: ";
+inline constexpr std::string_view kPrefijoPlan = "no se pudo abrir el plan: ";
+inline constexpr std::string_view kPrefijoCarpeta = "no se pudo abrir la carpeta: ";
 
 inline constexpr std::size_t kMaximoDeArchivosDeProyecto = 24;
 inline constexpr std::uint64_t kTopeDeArchivoDeProyecto = 67'108'864;
@@ -44,6 +56,17 @@ inline std::string texto_no_se_pudo_escribir(std::string_view nombre, std::strin
 }
 inline std::string texto_tope_de_guardado(std::uint64_t bytes) {
   return "El contenido son " + mebibytes(bytes) + " MB y el tope de esta ventana es 64 MB.";
+}
+// A path chosen in a dialog that is a link to something outside its own folder: neither read
+// nor written through.
+inline std::string texto_enlace_fuera(std::string_view ruta) {
+  return entre_comillas(ruta) + " es un enlace que lleva fuera de su carpeta, y Zavel no lo sigue.";
+}
+// A save destination that is a pipe, socket or device: a write could wait forever.
+inline std::string texto_no_se_guarda_en(std::string_view ruta) {
+  return entre_comillas(ruta) +
+         " no es un archivo corriente sino una tubería, un socket o un dispositivo, y Zavel sólo "
+         "escribe archivos.";
 }
 inline std::string texto_tope_de_plan(std::uint64_t bytes) {
   return "Ese archivo son " + mebibytes(bytes) +

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "archivos/autorizadas.hpp"
+#include "plataforma/archivo.hpp"
 #include "zavel/resultado.hpp"
 
 namespace zavel::archivos {
@@ -11,11 +13,17 @@ namespace zavel::archivos {
 // `zv_bloque`'s clamp: 0 becomes 1, anything above 16 MiB becomes 16 MiB.
 std::uint64_t tam_acotado(std::uint64_t tam);
 
-// {"base64":..,"leidos":..,"total":..} for up to `tam` bytes at `desde` (tam already clamped).
-// `ruta` is the path the check returned. Blocking: run it on the blocking pool.
-Resultado<std::string> leer_bloque(const std::string& ruta, std::uint64_t desde, std::uint64_t tam);
+// {"base64":..,"leidos":..,"total":..} for up to `tam` bytes at `desde` (tam already clamped),
+// from the file opened for the check. Blocking: run it on the blocking pool.
+Resultado<std::string> leer_bloque(plataforma::ArchivoDeLectura& archivo, std::uint64_t desde,
+                                   std::uint64_t tam);
 
-// {"base64":..,"bytes":..,"nombre":..} for a file of at most 256 MiB. Blocking, as above.
-Resultado<std::string> leer_archivo_entero(const std::string& ruta);
+// The granted file for `zv_leer_bytes`, opened and checked, its size (found at the open) within
+// the 256 MiB ceiling; nothing read yet. Blocking, as above.
+Resultado<plataforma::ArchivoDeLectura> abrir_para_leer_entero(Autorizadas& estado,
+                                                               const std::string& ruta);
+
+// {"base64":..,"bytes":..,"nombre":..}: the whole file. Blocking, as above.
+Resultado<std::string> leer_archivo_entero(plataforma::ArchivoDeLectura& archivo);
 
 }  // namespace zavel::archivos

@@ -1,19 +1,71 @@
-// zv_proyecto_escribir: the whole list is validated before the disk is touched, then written in
-// order on the task's worker; a failure midway undoes nothing.
+// zv_proyecto_escribir: the whole list is validated before the disk is touched, then each file
+// is written beneath the granted folder, in order, on the blocking pool. Every file is written
+// whole to a new file and renamed into place: a failure midway undoes nothing before it, and
+// leaves the failing file as it was.
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "archivos/autorizadas.hpp"
+#include "archivos/concedidos.hpp"
+#include "archivos/en_el_pool.hpp"
 #include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
-#include "archivos/ruta_en_carpeta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
-#include "plataforma/archivo_entero.hpp"
 
 namespace zavel::comandos {
 
 using Json = nlohmann::json;
+
+namespace {
+
+Salida escribir_proyecto(archivos::Autorizadas& estado, const std::string& carpeta,
+                         const std::vector<ArchivoDeProyecto>& lista) {
+  auto concedida = archivos::abrir_carpeta_concedida(estado, carpeta);
+  if (!concedida) return std::move(concedida).como_error();
+  if (!concedida->abierta || !concedida->abierta->es_carpeta()) {
+    return fallo(std::string(archivos::kCarpetaYaNoExiste));
+  }
+  if (lista.size() > archivos::kMaximoDeArchivosDeProyecto) {
+    return fallo(std::string(archivos::kDemasiadosArchivos));
+  }
+  for (const auto& a : lista) {
+    if (!archivos::nombre_de_proyecto(a.nombre)) {
+      return fallo(archivos::texto_nombre_no_escribible(a.nombre));
+    }
+    if (a.contenido.size() > archivos::kTopeDeArchivoDeProyecto) {
+      return fallo(archivos::texto_demasiado_grande(a.nombre));
+    }
+  }
+
+  // Every name is looked up before the first write: a link that leads out of the folder is a
+  // name this command does not write, and nothing has been written when it is found.
+  std::vector<plataforma::Debajo<plataforma::DestinoDeEscritura>> destinos;
+  destinos.reserve(lista.size());
+  for (const auto& a : lista) {
+    destinos.push_back(concedida->abierta->destino(a.nombre));
+    if (destinos.back().fuera) return fallo(archivos::texto_nombre_no_escribible(a.nombre));
+  }
+
+  Json escritos = Json::array();
+  for (std::size_t i = 0; i < lista.size(); ++i) {
+    const auto& a = lista[i];
+    auto& destino = destinos[i].resultado;
+    if (!destino) return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, destino.error()));
+    if (destino->existente() == plataforma::ClaseDeArchivo::otra) {
+      return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, archivos::kNoEsArchivoCorriente));
+    }
+    auto escrito = destino->escribir(a.contenido);
+    if (!escrito) return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, escrito.error()));
+    escritos.push_back(
+        Json{{"bytes", static_cast<std::uint64_t>(a.contenido.size())}, {"nombre", a.nombre}});
+  }
+  return json(Json{{"carpeta", archivos::ruta_como_texto(concedida->ruta)},
+                   {"escritos", std::move(escritos)}});
+}
+
+}  // namespace
 
 asio::awaitable<Salida> zv_proyecto_escribir(marco::Llamada& llamada) {
   auto est = estado<archivos::Autorizadas>(llamada);
@@ -23,31 +75,12 @@ asio::awaitable<Salida> zv_proyecto_escribir(marco::Llamada& llamada) {
   auto lista = argumento<std::vector<ArchivoDeProyecto>>(llamada, "archivos");
   if (!lista) co_return std::move(lista).como_error();
 
-  auto raiz = archivos::verificar_autorizada(**est, *carpeta);
-  if (!raiz) co_return std::move(raiz).como_error();
-  auto datos = plataforma::datos_de_archivo(*raiz);
-  if (!datos || !datos->es_carpeta) co_return fallo(std::string(archivos::kCarpetaYaNoExiste));
-  if (lista->size() > archivos::kMaximoDeArchivosDeProyecto) {
-    co_return fallo(std::string(archivos::kDemasiadosArchivos));
-  }
-
-  for (const auto& a : *lista) {
-    if (!archivos::nombre_de_proyecto(a.nombre)) {
-      co_return fallo(archivos::texto_nombre_no_escribible(a.nombre));
-    }
-    if (a.contenido.size() > archivos::kTopeDeArchivoDeProyecto) {
-      co_return fallo(archivos::texto_demasiado_grande(a.nombre));
-    }
-  }
-
-  Json escritos = Json::array();
-  for (const auto& a : *lista) {
-    auto escrito = plataforma::guardar_archivo_entero(archivos::ruta_en_carpeta(*raiz, a.nombre), a.contenido);
-    if (!escrito) co_return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, escrito.error()));
-    escritos.push_back(Json{{"bytes", static_cast<std::uint64_t>(a.contenido.size())},
-                        {"nombre", a.nombre}});
-  }
-  co_return json(Json{{"carpeta", archivos::ruta_como_texto(*raiz)}, {"escritos", std::move(escritos)}});
+  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
+  auto trabajo = [e = std::move(est).valor(), c = std::move(carpeta).valor(),
+                  l = std::move(lista).valor()] { return escribir_proyecto(*e, c, l); };
+  Salida salida =
+      co_await archivos::en_el_pool(archivos::kPrefijoProyectoEscribir, std::move(trabajo));
+  co_return std::move(salida);
 }
 
 }  // namespace zavel::comandos

@@ -1,19 +1,117 @@
-// zv_proyecto_leer: named files of a granted project folder, read whole on the task's worker.
+// zv_proyecto_leer: named files of a granted project folder, each opened beneath the folder and
+// read whole, on the blocking pool.
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "archivos/autorizadas.hpp"
+#include "archivos/concedidos.hpp"
+#include "archivos/en_el_pool.hpp"
 #include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
-#include "archivos/ruta_en_carpeta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 #include "nucleo/utf8.hpp"
-#include "plataforma/archivo_entero.hpp"
 
 namespace zavel::comandos {
 
 using Json = nlohmann::json;
+
+namespace {
+
+// One name of the list once looked up: what its entry will say.
+struct Entrada {
+  enum class Forma { ausente, demasiado_grande, leida };
+  std::string nombre;
+  Forma forma = Forma::ausente;
+  plataforma::Metadatos datos;
+  std::optional<plataforma::ArchivoDeLectura> archivo;  // open for reading when `leida`
+};
+
+struct ProyectoAbierto {
+  std::string carpeta;  // the form that was checked
+  std::vector<Entrada> entradas;
+};
+
+// The folder check, the count, then each name in list order: the rule, the open beneath the
+// folder (a link that leads out is refused as a name), the kind and the size. Nothing is read
+// yet; every file to read is already open for reading. Blocking.
+Resultado<ProyectoAbierto> abrir_proyecto(archivos::Autorizadas& estado, const std::string& carpeta,
+                                          const std::vector<std::string>& nombres) {
+  // Nothing tests that the folder still exists: a missing one gives absent entries.
+  auto concedida = archivos::abrir_carpeta_concedida(estado, carpeta);
+  if (!concedida) return std::move(concedida).como_error();
+  if (nombres.size() > archivos::kMaximoDeArchivosDeProyecto) {
+    return fallo(std::string(archivos::kDemasiadosArchivos));
+  }
+  ProyectoAbierto proyecto{std::move(concedida->ruta), {}};
+  proyecto.entradas.reserve(nombres.size());
+  for (const auto& nombre : nombres) {
+    if (!archivos::nombre_de_proyecto(nombre)) {
+      return fallo(archivos::texto_nombre_no_leible(nombre));
+    }
+    Entrada& e = proyecto.entradas.emplace_back();
+    e.nombre = nombre;
+    if (!concedida->abierta) continue;
+    auto hallado = concedida->abierta->abrir_archivo(nombre);
+    if (hallado.fuera) return fallo(archivos::texto_nombre_no_leible(nombre));
+    // Missing, unreachable, a folder, a pipe or a device: absent, and nothing waits.
+    if (!hallado.resultado ||
+        hallado.resultado->metadatos().clase != plataforma::ClaseDeArchivo::corriente) {
+      continue;
+    }
+    e.datos = hallado.resultado->metadatos();
+    if (e.datos.tamano > archivos::kTopeDeArchivoDeProyecto) {
+      e.forma = Entrada::Forma::demasiado_grande;
+      continue;
+    }
+    if (auto r = hallado.resultado->preparar_lectura(); !r) {
+      return fallo(archivos::texto_no_se_pudo_leer(nombre, r.error()));
+    }
+    e.forma = Entrada::Forma::leida;
+    e.archivo.emplace(std::move(hallado.resultado).valor());
+  }
+  return proyecto;
+}
+
+// Reads every open file in order and writes the reply. Blocking.
+Resultado<std::string> leer_proyecto(ProyectoAbierto& proyecto) {
+  Json leidos = Json::array();
+  for (auto& e : proyecto.entradas) {
+    switch (e.forma) {
+      case Entrada::Forma::ausente:
+        leidos.push_back(Json{{"existe", false}, {"nombre", e.nombre}});
+        break;
+      case Entrada::Forma::demasiado_grande:
+        leidos.push_back(Json{{"bytes", e.datos.tamano},
+                              {"contenido", nullptr},
+                              {"demasiadoGrande", true},
+                              {"existe", true},
+                              {"nombre", e.nombre}});
+        break;
+      case Entrada::Forma::leida: {
+        auto bytes = e.archivo->leer_todo();
+        e.archivo.reset();
+        if (!bytes) return fallo(archivos::texto_no_se_pudo_leer(e.nombre, bytes.error()));
+        std::string contenido = nucleo::es_utf8_valido(*bytes) ? std::move(bytes).valor()
+                                                               : nucleo::utf8_reparado(*bytes);
+        leidos.push_back(
+            Json{{"bytes", e.datos.tamano},
+                 {"contenido", std::move(contenido)},
+                 {"existe", true},
+                 {"modificado", e.datos.modificado_ms ? Json(*e.datos.modificado_ms) : Json()},
+                 {"nombre", e.nombre}});
+        break;
+      }
+    }
+  }
+  return Json{{"archivos", std::move(leidos)},
+              {"carpeta", archivos::ruta_como_texto(proyecto.carpeta)}}
+      .dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
 
 asio::awaitable<Salida> zv_proyecto_leer(marco::Llamada& llamada) {
   auto est = estado<archivos::Autorizadas>(llamada);
@@ -23,43 +121,14 @@ asio::awaitable<Salida> zv_proyecto_leer(marco::Llamada& llamada) {
   auto nombres = argumento<std::vector<std::string>>(llamada, "nombres");
   if (!nombres) co_return std::move(nombres).como_error();
 
-  // Nothing tests that the folder still exists: a missing one gives absent entries.
-  auto raiz = archivos::verificar_autorizada(**est, *carpeta);
-  if (!raiz) co_return std::move(raiz).como_error();
-  if (nombres->size() > archivos::kMaximoDeArchivosDeProyecto) {
-    co_return fallo(std::string(archivos::kDemasiadosArchivos));
-  }
-
-  Json leidos = Json::array();
-  for (const auto& nombre : *nombres) {
-    if (!archivos::nombre_de_proyecto(nombre)) {
-      co_return fallo(archivos::texto_nombre_no_leible(nombre));
-    }
-    const auto ruta = archivos::ruta_en_carpeta(*raiz, nombre);
-    auto datos = plataforma::datos_de_archivo(ruta);
-    if (!datos || !datos->es_regular) {
-      leidos.push_back(Json{{"existe", false}, {"nombre", nombre}});
-      continue;
-    }
-    if (datos->tamano > archivos::kTopeDeArchivoDeProyecto) {
-      leidos.push_back(Json{{"bytes", datos->tamano},
-                        {"contenido", nullptr},
-                        {"demasiadoGrande", true},
-                        {"existe", true},
-                        {"nombre", nombre}});
-      continue;
-    }
-    auto bytes = plataforma::leer_archivo_entero(ruta);
-    if (!bytes) co_return fallo(archivos::texto_no_se_pudo_leer(nombre, bytes.error()));
-    std::string contenido = nucleo::es_utf8_valido(*bytes) ? std::move(bytes).valor()
-                                                           : nucleo::utf8_reparado(*bytes);
-    leidos.push_back(Json{{"bytes", datos->tamano},
-                      {"contenido", std::move(contenido)},
-                      {"existe", true},
-                      {"modificado", datos->modificado_ms ? Json(*datos->modificado_ms) : Json()},
-                      {"nombre", nombre}});
-  }
-  co_return json(Json{{"archivos", std::move(leidos)}, {"carpeta", archivos::ruta_como_texto(*raiz)}});
+  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
+  auto abrir = [e = std::move(est).valor(), c = std::move(carpeta).valor(),
+                n = std::move(nombres).valor()] { return abrir_proyecto(*e, c, n); };
+  auto abierto = co_await archivos::en_el_pool(archivos::kPrefijoProyectoLeer, std::move(abrir));
+  if (!abierto) co_return std::move(abierto).como_error();
+  auto leer = [p = std::move(abierto).valor()]() mutable { return leer_proyecto(p); };
+  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoProyectoLeer, std::move(leer));
+  co_return std::move(salida);
 }
 
 }  // namespace zavel::comandos

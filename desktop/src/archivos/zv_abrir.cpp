@@ -1,5 +1,6 @@
 // `zv_abrir`: fingerprint, then stream and profile one granted delimited file, with progress.
 #include "archivos/autorizadas.hpp"
+#include "archivos/concedidos.hpp"
 #include "archivos/en_el_pool.hpp"
 #include "archivos/lecturas_nativas.hpp"
 #include "archivos/textos.hpp"
@@ -18,13 +19,14 @@ asio::awaitable<Salida> zv_abrir(marco::Llamada& llamada) {
   auto muestra = opcional<std::uint64_t>(llamada, "muestraMax");
   if (!muestra) co_return std::move(muestra).como_error();
 
-  auto concedida = archivos::verificar_autorizada(**est, *ruta);
-  if (!concedida) co_return std::move(concedida).como_error();
   // The call outlives its blocking work: the task awaits it.
   marco::Respuesta* respuesta = &llamada.respuesta;
   // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
-  auto trabajo = [app, respuesta, r = std::move(concedida).valor(), m = *muestra] {
-    return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema(), respuesta);
+  auto trabajo = [app, respuesta, e = std::move(est).valor(), r = std::move(ruta).valor(),
+                  m = *muestra]() -> Resultado<std::string> {
+    auto archivo = archivos::abrir_concedido(*e, r);
+    if (!archivo) return std::move(archivo).como_error();
+    return archivos::abrir_delimitado(*app, *archivo, m, nucleo::reloj_del_sistema(), respuesta);
   };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoLectura, std::move(trabajo));
   co_return std::move(salida);

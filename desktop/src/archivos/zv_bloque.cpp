@@ -1,5 +1,6 @@
 // `zv_bloque`: one block of a granted file at an offset, as Base64.
 #include "archivos/autorizadas.hpp"
+#include "archivos/concedidos.hpp"
 #include "archivos/en_el_pool.hpp"
 #include "archivos/lecturas_crudas.hpp"
 #include "archivos/textos.hpp"
@@ -18,11 +19,12 @@ asio::awaitable<Salida> zv_bloque(marco::Llamada& llamada) {
   auto tam = argumento<std::uint64_t>(llamada, "tam");
   if (!tam) co_return std::move(tam).como_error();
 
-  auto concedida = archivos::verificar_autorizada(**est, *ruta);
-  if (!concedida) co_return std::move(concedida).como_error();
   // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
-  auto trabajo = [r = std::move(concedida).valor(), d = *desde, t = archivos::tam_acotado(*tam)] {
-    return archivos::leer_bloque(r, d, t);
+  auto trabajo = [e = std::move(est).valor(), r = std::move(ruta).valor(), d = *desde,
+                  t = archivos::tam_acotado(*tam)]() -> Resultado<std::string> {
+    auto archivo = archivos::abrir_concedido(*e, r);
+    if (!archivo) return std::move(archivo).como_error();
+    return archivos::leer_bloque(*archivo, d, t);
   };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoBloque, std::move(trabajo));
   co_return std::move(salida);

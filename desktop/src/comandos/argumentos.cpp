@@ -94,13 +94,20 @@ Resultado<ArchivoDeProyecto> Decodificador<ArchivoDeProyecto>::decodificar(
     return a;
   }
   if (!v.is_object()) return fallo(tipo_invalido(v, "struct ArchivoDeProyecto"));
-  for (auto [clave, destino] : {std::pair{"nombre", &a.nombre}, std::pair{"contenido", &a.contenido}}) {
-    auto it = v.find(clave);
-    if (it == v.end()) return fallo(std::string("missing field `") + clave + "`");
-    auto r = Decodificador<std::string>::decodificar(*it);
+  // The record's own keys, in its order: a wrong value is reported before a missing key.
+  bool hay_nombre = false, hay_contenido = false;
+  for (const auto& [clave, valor] : v.items()) {
+    std::string* destino = clave == "nombre"      ? &a.nombre
+                           : clave == "contenido" ? &a.contenido
+                                                  : nullptr;
+    if (destino == nullptr) continue;
+    auto r = Decodificador<std::string>::decodificar(valor);
     if (!r) return std::move(r).como_error();
     *destino = std::move(r).valor();
+    (destino == &a.nombre ? hay_nombre : hay_contenido) = true;
   }
+  if (!hay_nombre) return fallo(std::string("missing field `nombre`"));
+  if (!hay_contenido) return fallo(std::string("missing field `contenido`"));
   return a;
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "archivos/base64.hpp"
+#include "archivos/concedidos.hpp"
 #include "archivos/en_el_pool.hpp"
 #include "archivos/textos.hpp"
 #include "ayudas.hpp"
@@ -248,13 +249,29 @@ TEST_F(Lecturas, PathsThatAreNotUtf8OrVeryLong) {
             "File name too long (os error 36)");
 }
 
-TEST_F(Lecturas, AFileRemovedBetweenTheCheckAndTheRead) {
-  auto concedida = zavel::archivos::verificar_autorizada(*shell.autorizadas, archivo);
-  ASSERT_TRUE(concedida);
-  fs::remove(archivo);
-  const std::string no_existe = "No such file or directory (os error 2)";
-  EXPECT_EQ(zavel::archivos::leer_bloque(*concedida, 0, 10).error(), no_existe);
-  EXPECT_EQ(zavel::archivos::leer_archivo_entero(*concedida).error(), no_existe);
+// The granted file is swapped for a link to an outside file after its check: both reads keep to
+// what was opened and checked, and the outside bytes never come back.
+TEST_F(Lecturas, AFileSwappedForALinkAfterItsCheckIsReadAsOpened) {
+  const auto fuera = carpeta.archivo("fuera.txt", "SECRETO");
+  const auto cambiar = [&] {
+    fs::create_symlink(fuera, carpeta / "enlace");
+    fs::rename(carpeta / "enlace", archivo);
+  };
+  for (int lectura = 0; lectura < 2; ++lectura) {
+    carpeta.archivo("cien.bin", cien_bytes());
+    auto abierto = zavel::archivos::abrir_concedido(*shell.autorizadas, archivo, cambiar);
+    ASSERT_TRUE(abierto) << abierto.error();
+    ASSERT_TRUE(fs::is_symlink(archivo));
+    auto r = lectura == 0 ? zavel::archivos::leer_bloque(*abierto, 0, 1000)
+                          : zavel::archivos::leer_archivo_entero(*abierto);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(json::parse(*r)["base64"], b64(cien_bytes()));
+    fs::remove(archivo);
+  }
+  // Asked for afresh, the link leads to a file nobody granted.
+  carpeta.archivo("cien.bin", "x");
+  cambiar();
+  EXPECT_EQ(shell.llamar("zv_leer_bytes", {{"ruta", archivo}}).texto(), kNoAutorizada);
 }
 
 TEST(EnElPool, AFailedTaskIsNamedByTheCommandsPrefix) {

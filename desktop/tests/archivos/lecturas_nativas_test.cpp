@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "archivos/concedidos.hpp"
 #include "archivos/textos.hpp"
 #include "ayudas.hpp"
 
@@ -160,18 +161,25 @@ TEST_F(Nativas, FailuresAndTheirOrder) {
   }
 }
 
-TEST_F(Nativas, AFileRemovedBetweenTheCheckAndTheReading) {
-  const auto csv = carpeta.archivo("se_va.csv", "a\n1\n");
+TEST_F(Nativas, AFileRemovedAfterItsCheckIsStillReadAsOpened) {
+  const auto csv = carpeta.archivo("se_va.csv", "abc");
   shell.autorizar(csv);
-  auto concedida = zavel::archivos::verificar_autorizada(*shell.autorizadas, csv);
-  ASSERT_TRUE(concedida);
-  fs::remove(csv);
-  const std::string no_existe = "No such file or directory (os error 2)";
-  EXPECT_EQ(zavel::archivos::firmar_archivo(*concedida).error(), no_existe);
-  EXPECT_EQ(zavel::archivos::abrir_delimitado(*shell.app, *concedida, std::nullopt,
-                                              nucleo::reloj_del_sistema())
-                .error(),
-            no_existe);
+  const auto quitar = [&] { fs::remove(csv); };
+  auto abierto = zavel::archivos::abrir_concedido(*shell.autorizadas, csv, quitar);
+  ASSERT_TRUE(abierto);
+  auto h = zavel::archivos::firmar_archivo(*abierto);
+  ASSERT_TRUE(h) << h.error();
+  EXPECT_EQ(json::parse(*h)["sha256"], kShaAbc);
+
+  carpeta.archivo("se_va.csv", "a\n1\n");
+  abierto = zavel::archivos::abrir_concedido(*shell.autorizadas, csv, quitar);
+  ASSERT_TRUE(abierto);
+  auto t = zavel::archivos::abrir_delimitado(*shell.app, *abierto, std::nullopt,
+                                             nucleo::reloj_del_sistema());
+  ASSERT_TRUE(t) << t.error();
+  EXPECT_EQ(json::parse(*t)["tabla"]["filas"], 1);
+  // Once gone, the path is no longer what was granted.
+  EXPECT_EQ(shell.llamar("zv_huella", {{"ruta", csv}}).texto(), kNoAutorizada);
 }
 
 // 1,048,574 bytes: four fingerprint reads; the table pass reads 64 KiB, the rest of the
@@ -200,8 +208,10 @@ TEST_F(Nativas, ProgressIsThrottledByTheClockGiven) {
 
   // A clock that never moves: only the first report, the change of phase and each pass's last
   // block.
+  auto abierto = plataforma::ArchivoDeLectura::abrir(csv);
+  ASSERT_TRUE(abierto);
   auto quieto =
-      zavel::archivos::abrir_delimitado(*shell.app, csv, std::nullopt, [&] { return t0; });
+      zavel::archivos::abrir_delimitado(*shell.app, *abierto, std::nullopt, [&] { return t0; });
   ASSERT_TRUE(quieto) << quieto.error();
   EXPECT_EQ(informes(),
             (std::vector<Informe>{
@@ -211,7 +221,9 @@ TEST_F(Nativas, ProgressIsThrottledByTheClockGiven) {
   prueba::Shell otra;
   shell.app = std::move(otra.app);
   auto ahora = t0;
-  auto veloz = zavel::archivos::abrir_delimitado(*shell.app, csv, std::nullopt,
+  abierto = plataforma::ArchivoDeLectura::abrir(csv);
+  ASSERT_TRUE(abierto);
+  auto veloz = zavel::archivos::abrir_delimitado(*shell.app, *abierto, std::nullopt,
                                                  [&] { return ahora += std::chrono::seconds(1); });
   ASSERT_TRUE(veloz) << veloz.error();
   EXPECT_EQ(informes(), (std::vector<Informe>{{"huella", 262'144},

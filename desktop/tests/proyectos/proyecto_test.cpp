@@ -184,6 +184,10 @@ TEST_F(Proyecto, EscribirValidaTodaLaListaAntesDeTocarElDisco) {
       {c, {bien, {{"nombre", "b.txt"}, {"contenido", 3}}},
        "invalid args `archivos` for command `zv_proyecto_escribir`: invalid type: integer `3`, "
        "expected a string"},
+      // The record's first key decides: its wrong value, not the missing name.
+      {c, {bien, {{"contenido", 5}}},
+       "invalid args `archivos` for command `zv_proyecto_escribir`: invalid type: integer `5`, "
+       "expected a string"},
   };
   for (const auto& caso : casos) {
     auto r = llamar("zv_proyecto_escribir", {{"carpeta", caso.carpeta}, {"archivos", caso.archivos}});

@@ -9,23 +9,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plataforma/archivo.hpp"
 #include "zavel/resultado.hpp"
 
 namespace nucleo {
 
 struct HuellaDeArchivo {
-  std::string ruta;    // the path as text, ill-formed UTF-8 replaced by U+FFFD
+  std::string ruta;    // the opened file's canonical path as text, ill-formed UTF-8 replaced
   std::string nombre;  // its last component, or "" when it has none
-  std::uint64_t bytes = 0;  // size reported before the file was opened
+  std::uint64_t bytes = 0;  // size found at the open, before any read
   std::string sha256;       // 64 lower-case hex digits
   std::optional<std::uint64_t> modificado;  // ms since 1970, absent when earlier
 };
 
 inline constexpr std::size_t kBloqueDeHuella = 262'144;
 
-// Reads the file in blocks of 256 KiB on the caller's thread and reports the running byte count
-// after every read that delivered data (unthrottled). Errors are the system's sentence.
-// Blocking: run it off the main thread.
+// Reads the open file from its current position to the end in blocks of 256 KiB on the
+// caller's thread and reports the running byte count after every read that delivered data
+// (unthrottled). Path, size and time come from what was opened. Errors are the system's
+// sentence. Blocking: run it off the main thread.
+zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
+    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso);
+
+// The same on a path, opened once here (tools and tests).
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
     const std::filesystem::path& ruta, const std::function<void(std::uint64_t)>& progreso);
 

@@ -45,9 +45,17 @@ using AdelantoDeColumnas = std::function<bool(std::string)>;
 // Worker threads for the column profiles of one reading: one less than the cores, at most 7.
 unsigned hilos_de_perfil_por_omision();
 
-// The blocking body of `zv_abrir`, on the path that the authorisation check returned. Emits
-// progress through `emisor`, reading `reloj` for the throttle and for `ms`. Blocking: run it on
-// the blocking pool, never on the main thread.
+// The blocking body of `zv_abrir`, on the file opened for the authorisation check: both passes
+// read that one descriptor from its start. Emits progress through `emisor`, reading `reloj` for
+// the throttle and for `ms`. Blocking: run it on the blocking pool, never on the main thread.
+zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& archivo,
+                                                  std::optional<std::uint64_t> muestra_max,
+                                                  const EmisorDeProgreso& emisor,
+                                                  const Reloj& reloj,
+                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
+                                                  const AdelantoDeColumnas& adelantar = {});
+
+// The same on a path, opened once here after its extension passed (tools, benchmarks, tests).
 zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
                                                   std::optional<std::uint64_t> muestra_max,
                                                   const EmisorDeProgreso& emisor,

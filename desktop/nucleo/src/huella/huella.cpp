@@ -1,15 +1,12 @@
 #include "nucleo/huella.hpp"
 
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <memory>
 #include <vector>
 
-#include "../lib/archivo.hpp"
-#include "nucleo/error_del_sistema.hpp"
 #include "nucleo/utf8.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace nucleo {
 namespace {
@@ -35,14 +32,15 @@ std::string hexadecimal(const unsigned char* datos, std::size_t n) {
 
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
     const std::filesystem::path& ruta, const std::function<void(std::uint64_t)>& progreso) {
-  struct stat datos {};
-  if (::stat(ruta.c_str(), &datos) != 0) {
-    return zavel::fallo(texto_de_error_del_sistema(errno));
-  }
-  auto archivo = detalle::ArchivoDeLectura::abrir(ruta);
+  auto archivo = plataforma::ArchivoDeLectura::abrir(ruta.native());
   if (!archivo) {
     return std::move(archivo).como_error();
   }
+  return huella_de_archivo(*archivo, progreso);
+}
+
+zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
+    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso) {
   // Fetched each call: an explicit fetch avoids the implicit lookup on every init.
   std::unique_ptr<EVP_MD, LiberarDigesto> digesto(EVP_MD_fetch(nullptr, "SHA256", nullptr));
   std::unique_ptr<EVP_MD_CTX, LiberarContexto> contexto(EVP_MD_CTX_new());
@@ -52,7 +50,7 @@ zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
   std::vector<unsigned char> buffer(kBloqueDeHuella);
   std::uint64_t total = 0;
   for (;;) {
-    auto leidos = archivo->leer(buffer.data(), buffer.size());
+    auto leidos = archivo.leer(buffer.data(), buffer.size());
     if (!leidos) {
       return std::move(leidos).como_error();
     }
@@ -70,15 +68,12 @@ zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
   EVP_DigestFinal_ex(contexto.get(), resumen, &largo);
 
   HuellaDeArchivo h;
-  h.ruta = utf8_reparado(ruta.native());
-  const auto final = detalle::componente_final(ruta.native());
+  h.ruta = utf8_reparado(archivo.ruta());
+  const auto final = plataforma::componente_final(archivo.ruta());
   h.nombre = final ? utf8_reparado(*final) : std::string();
-  h.bytes = static_cast<std::uint64_t>(datos.st_size);
+  h.bytes = archivo.metadatos().tamano;
   h.sha256 = hexadecimal(resumen, largo);
-  if (datos.st_mtim.tv_sec >= 0) {
-    h.modificado = static_cast<std::uint64_t>(datos.st_mtim.tv_sec) * 1000u +
-                   static_cast<std::uint64_t>(datos.st_mtim.tv_nsec) / 1'000'000u;
-  }
+  h.modificado = archivo.metadatos().modificado_ms;
   return h;
 }
 

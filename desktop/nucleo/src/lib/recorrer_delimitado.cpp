@@ -1,17 +1,13 @@
 #include "nucleo/recorrer_delimitado.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <span>
 #include <thread>
 #include <vector>
 
-#include "archivo.hpp"
-#include "nucleo/error_del_sistema.hpp"
 #include "nucleo/utf8.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace nucleo {
 namespace {
@@ -22,7 +18,7 @@ namespace {
 // reports, follow from this.
 class LecturaConBuffer {
  public:
-  explicit LecturaConBuffer(detalle::ArchivoDeLectura& archivo)
+  explicit LecturaConBuffer(plataforma::ArchivoDeLectura& archivo)
       : archivo_(archivo), buffer_(kBloqueDeTabla) {}
 
   // Up to `n` bytes, in `destino` or in the buffer; an empty span at the end of the file.
@@ -45,7 +41,7 @@ class LecturaConBuffer {
   }
 
  private:
-  detalle::ArchivoDeLectura& archivo_;
+  plataforma::ArchivoDeLectura& archivo_;
   std::vector<unsigned char> buffer_;
   std::size_t pos_ = 0;
   std::size_t lleno_ = 0;
@@ -65,7 +61,8 @@ bool extension_delimitada(std::string_view ext) {
 
 std::uint64_t milisegundos(std::chrono::steady_clock::duration d) {
   if (d.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
 }  // namespace
@@ -80,7 +77,7 @@ std::uint64_t tope_de_muestra(std::optional<std::uint64_t> muestra_max) {
 }
 
 std::optional<std::string> rechazo_por_extension(const std::filesystem::path& ruta) {
-  const auto final = detalle::componente_final(ruta.native());
+  const auto final = plataforma::componente_final(ruta.native());
   if (final) {
     const std::size_t punto = final->rfind('.');
     if (punto != std::string_view::npos && punto != 0 &&
@@ -100,29 +97,40 @@ std::optional<std::string> rechazo_por_extension(const std::filesystem::path& ru
 zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
                                                   std::optional<std::uint64_t> muestra_max,
                                                   const EmisorDeProgreso& emisor,
-                                                  const Reloj& reloj,
-                                                  unsigned hilos_de_perfil,
+                                                  const Reloj& reloj, unsigned hilos_de_perfil,
                                                   const AdelantoDeColumnas& adelantar) {
-  const std::uint64_t tope = tope_de_muestra(muestra_max);
   if (auto rechazo = rechazo_por_extension(ruta)) {
     return zavel::fallo(std::move(*rechazo));
   }
-  struct stat datos {};
-  if (::stat(ruta.c_str(), &datos) != 0) {
-    return zavel::fallo(texto_de_error_del_sistema(errno));
+  auto archivo = plataforma::ArchivoDeLectura::abrir(ruta.native());
+  if (!archivo) {
+    return std::move(archivo).como_error();
   }
-  const auto total = static_cast<std::uint64_t>(datos.st_size);
+  return recorrer_delimitado(*archivo, muestra_max, emisor, reloj, hilos_de_perfil, adelantar);
+}
+
+zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& archivo,
+                                                  std::optional<std::uint64_t> muestra_max,
+                                                  const EmisorDeProgreso& emisor,
+                                                  const Reloj& reloj, unsigned hilos_de_perfil,
+                                                  const AdelantoDeColumnas& adelantar) {
+  const std::uint64_t tope = tope_de_muestra(muestra_max);
+  if (auto rechazo = rechazo_por_extension(archivo.ruta())) {
+    return zavel::fallo(std::move(*rechazo));
+  }
+  const std::uint64_t total = archivo.metadatos().tamano;
   EstadoDeProgreso estado;
 
   // Pass 1: the fingerprint.
-  auto huella = huella_de_archivo(ruta, [&](std::uint64_t bytes) {
+  auto huella = huella_de_archivo(archivo, [&](std::uint64_t bytes) {
     emitir_progreso(estado, reloj, emisor, Fase::huella, bytes, total);
   });
   if (!huella) {
     return std::move(huella).como_error();
   }
 
-  // Pass 2: the table. Buffers and file are released when this block ends, before the reply.
+  // Pass 2: the table, on the same descriptor from its start. Buffers are released when this
+  // block ends, before the reply.
   zavel::Resultado<TablaLeida> tabla = zavel::fallo(std::string());
   bool ofrecidas = false;
   bool columnas_aparte = false;
@@ -134,12 +142,11 @@ zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& r
     }
   };
   {
-    auto archivo = detalle::ArchivoDeLectura::abrir(ruta);
-    if (!archivo) {
-      return std::move(archivo).como_error();
+    if (auto inicio = archivo.posicionar(0); !inicio) {
+      return std::move(inicio).como_error();
     }
     const auto inicio = reloj();
-    LecturaConBuffer lectura(*archivo);
+    LecturaConBuffer lectura(archivo);
 
     std::vector<unsigned char> primero(kPrimerBloque);
     std::size_t largo = 0;

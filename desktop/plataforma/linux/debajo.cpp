@@ -1,0 +1,191 @@
+#include "debajo.hpp"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <vector>
+
+namespace plataforma::detalle {
+
+namespace {
+
+// Closes on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int soltar() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// As many hops as the kernel allows a path (MAXSYMLINKS).
+constexpr int kMaximoDeEnlaces = 40;
+
+std::atomic<bool> sin_openat2{false};
+
+void partir(std::string_view ruta, std::deque<std::string>& delante) {
+  std::vector<std::string> partes;
+  std::size_t i = 0;
+  while (i <= ruta.size()) {
+    const std::size_t barra = std::min(ruta.find('/', i), ruta.size());
+    partes.emplace_back(ruta.substr(i, barra - i));
+    i = barra + 1;
+  }
+  for (auto it = partes.rbegin(); it != partes.rend(); ++it) delante.push_front(std::move(*it));
+}
+
+}  // namespace
+
+int abrir_debajo_paso_a_paso(int raiz, std::string_view relativa) {
+  if (relativa.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (relativa.front() == '/') {
+    errno = EXDEV;
+    return -1;
+  }
+  std::deque<std::string> pendientes;
+  partir(relativa, pendientes);
+  std::vector<Fd> subidas;  // the folders walked into, innermost last
+  int enlaces = 0;
+  while (!pendientes.empty()) {
+    const std::string paso = std::move(pendientes.front());
+    pendientes.pop_front();
+    if (paso.empty() || paso == ".") {
+      if (pendientes.empty())
+        return ::fcntl(subidas.empty() ? raiz : subidas.back().get(), F_DUPFD_CLOEXEC, 0);
+      continue;
+    }
+    if (paso == "..") {
+      if (subidas.empty()) {
+        errno = EXDEV;
+        return -1;
+      }
+      subidas.pop_back();
+      if (pendientes.empty())
+        return ::fcntl(subidas.empty() ? raiz : subidas.back().get(), F_DUPFD_CLOEXEC, 0);
+      continue;
+    }
+    const int base = subidas.empty() ? raiz : subidas.back().get();
+    Fd fd(::openat(base, paso.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return -1;
+    struct stat s {};
+    if (::fstat(fd.get(), &s) != 0) return -1;
+    if (S_ISLNK(s.st_mode)) {
+      if (++enlaces > kMaximoDeEnlaces) {
+        errno = ELOOP;
+        return -1;
+      }
+      std::string destino(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(fd.get(), "", destino.data(), destino.size());
+      if (n < 0) return -1;
+      destino.resize(static_cast<std::size_t>(n));
+      if (destino.empty()) {
+        errno = ENOENT;
+        return -1;
+      }
+      if (destino.front() == '/') {
+        errno = EXDEV;
+        return -1;
+      }
+      partir(destino, pendientes);
+      continue;
+    }
+    if (pendientes.empty()) return fd.soltar();
+    if (!S_ISDIR(s.st_mode)) {
+      errno = ENOTDIR;
+      return -1;
+    }
+    subidas.push_back(std::move(fd));
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+int abrir_debajo(int raiz, std::string_view relativa) {
+  if (!sin_openat2.load(std::memory_order_relaxed)) {
+    const std::string texto(relativa);
+    open_how como{};
+    como.flags = O_PATH | O_CLOEXEC;
+    como.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (;;) {
+      const long fd = ::syscall(SYS_openat2, raiz, texto.c_str(), &como, sizeof como);
+      if (fd >= 0) return static_cast<int>(fd);
+      if (errno == EINTR || errno == EAGAIN) continue;
+      if (errno != ENOSYS) return -1;
+      sin_openat2.store(true, std::memory_order_relaxed);
+      break;
+    }
+  }
+  return abrir_debajo_paso_a_paso(raiz, relativa);
+}
+
+int abrir_sin_acceso(const std::string& ruta) {
+  int fd;
+  do {
+    fd = ::open(ruta.c_str(), O_PATH | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string ruta_de_descriptor(int fd) {
+  const std::string enlace = "/proc/self/fd/" + std::to_string(fd);
+  std::string ruta(PATH_MAX, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(enlace.c_str(), ruta.data(), ruta.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < ruta.size()) {
+      ruta.resize(static_cast<std::size_t>(n));
+      return ruta;
+    }
+    ruta.resize(ruta.size() * 2);
+  }
+}
+
+Metadatos de_stat(const struct stat& s) {
+  Metadatos m;
+  m.tamano = s.st_size > 0 ? static_cast<std::uint64_t>(s.st_size) : 0;
+  if (S_ISREG(s.st_mode)) {
+    m.clase = ClaseDeArchivo::corriente;
+  } else if (S_ISDIR(s.st_mode)) {
+    m.clase = ClaseDeArchivo::carpeta;
+  } else {
+    m.clase = ClaseDeArchivo::otra;
+  }
+  if (s.st_mtim.tv_sec >= 0) {
+    m.modificado_ms = static_cast<std::uint64_t>(s.st_mtim.tv_sec) * 1000u +
+                      static_cast<std::uint64_t>(s.st_mtim.tv_nsec) / 1'000'000u;
+  }
+  return m;
+}
+
+bool examinar(int fd, std::string& ruta, Metadatos& m) {
+  struct stat s {};
+  if (::fstat(fd, &s) != 0) return false;
+  ruta = ruta_de_descriptor(fd);
+  if (ruta.empty()) return false;
+  m = de_stat(s);
+  return true;
+}
+
+}  // namespace plataforma::detalle

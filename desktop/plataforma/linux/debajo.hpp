@@ -1,0 +1,30 @@
+// Lookups beneath a folder descriptor, shared by the file and folder handles.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "plataforma/archivo.hpp"
+
+struct stat;
+
+namespace plataforma::detalle {
+
+// Opens `relativa` beneath the folder `raiz` with no access (O_PATH), following links only
+// while they stay beneath it: openat2 with RESOLVE_BENEATH, or the walk one component at a
+// time on a kernel without it. -1 with errno set; EXDEV when the way leads out.
+int abrir_debajo(int raiz, std::string_view relativa);
+
+// Opens `ruta` with no access, links followed. -1 with errno set.
+int abrir_sin_acceso(const std::string& ruta);
+
+// The canonical path of what `fd` names, read from the descriptor. Empty with errno set when
+// it cannot be read.
+std::string ruta_de_descriptor(int fd);
+
+Metadatos de_stat(const struct stat& s);
+
+// The canonical path and metadata of what `fd` names. False with errno set.
+bool examinar(int fd, std::string& ruta, Metadatos& m);
+
+}  // namespace plataforma::detalle
