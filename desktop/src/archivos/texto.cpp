@@ -1,5 +1,5 @@
 // zv_guardar_texto, zv_guardar_bytes and zv_abrir_texto: saving what the page made where the
-// user chooses, and opening a plan text. Everything runs on the task's worker, dialog included.
+// user chooses, and opening a plan text. The dialogs are awaited without holding a worker.
 #include <nlohmann/json.hpp>
 
 #include "archivos/autorizadas.hpp"
@@ -19,17 +19,23 @@ namespace {
 
 // The cap is tested before any dialog; the save dialog gets no filter and no starting folder,
 // and the destination is never granted.
-Salida guardar(marco::Llamada& llamada, const std::string& nombre, std::string_view bytes) {
+asio::awaitable<Salida> guardar(marco::Llamada& llamada, const std::string& nombre,
+                                std::string_view bytes) {
   if (bytes.size() > archivos::kTopeDeGuardado) {
-    return fallo(archivos::texto_tope_de_guardado(bytes.size()));
+    co_return fallo(archivos::texto_tope_de_guardado(bytes.size()));
   }
-  auto destino = llamada.app->dialogos().elegir_destino({"Guardar", {}, nombre});
-  if (!destino) return nulo();
+  // The name exactly as received: an empty one is an empty suggestion. Named locals: g++ 12
+  // destroys temporaries of a co_await operand twice.
+  marco::PedidoDeDialogo pedido{"Guardar", {}, nombre};
+  auto dialogo =
+      marco::elegir(llamada.app->dialogos(), marco::TipoDeDialogo::destino, std::move(pedido));
+  auto destino = co_await std::move(dialogo);
+  if (!destino) co_return nulo();
   // Written where the user chose, byte for byte, even when the reply's text form had to
   // replace part of the path.
   auto escrito = plataforma::guardar_archivo_entero(*destino, bytes);
-  if (!escrito) return std::move(escrito).como_error();
-  return escribir_texto_o_nulo(archivos::ruta_como_texto(*destino));
+  if (!escrito) co_return std::move(escrito).como_error();
+  co_return escribir_texto_o_nulo(archivos::ruta_como_texto(*destino));
 }
 
 }  // namespace
@@ -39,7 +45,8 @@ asio::awaitable<Salida> zv_guardar_texto(marco::Llamada& llamada) {
   if (!nombre) co_return std::move(nombre).como_error();
   auto contenido = argumento<std::string>(llamada, "contenido");
   if (!contenido) co_return std::move(contenido).como_error();
-  co_return guardar(llamada, *nombre, *contenido);
+  auto guardado = guardar(llamada, *nombre, *contenido);
+  co_return co_await std::move(guardado);
 }
 
 asio::awaitable<Salida> zv_guardar_bytes(marco::Llamada& llamada) {
@@ -48,12 +55,16 @@ asio::awaitable<Salida> zv_guardar_bytes(marco::Llamada& llamada) {
   auto datos = argumento<std::vector<std::uint8_t>>(llamada, "datos");
   if (!datos) co_return std::move(datos).como_error();
   const std::string_view bytes(reinterpret_cast<const char*>(datos->data()), datos->size());
-  co_return guardar(llamada, *nombre, bytes);
+  auto guardado = guardar(llamada, *nombre, bytes);
+  co_return co_await std::move(guardado);
 }
 
 asio::awaitable<Salida> zv_abrir_texto(marco::Llamada& llamada) {
-  auto elegida = llamada.app->dialogos().elegir_archivo(
-      {"Abrir un plan", {{"Plan de Zavel", {"zavel"}}, {"Texto", {"txt", "md"}}}, ""});
+  marco::PedidoDeDialogo pedido{
+      "Abrir un plan", {{"Plan de Zavel", {"zavel"}}, {"Texto", {"txt", "md"}}}, std::nullopt};
+  auto dialogo =
+      marco::elegir(llamada.app->dialogos(), marco::TipoDeDialogo::archivo, std::move(pedido));
+  auto elegida = co_await std::move(dialogo);
   if (!elegida) co_return nulo();
   auto ruta = archivos::ruta_como_texto(*elegida);
   auto est = estado<archivos::Autorizadas>(llamada);

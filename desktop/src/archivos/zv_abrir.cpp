@@ -24,7 +24,13 @@ asio::awaitable<Salida> zv_abrir(marco::Llamada& llamada) {
   marco::Respuesta* respuesta = &llamada.respuesta;
   // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
   auto trabajo = [app, respuesta, r = std::move(concedida).valor(), m = *muestra] {
-    return archivos::abrir_delimitado(*app, r, m, nucleo::reloj_del_sistema(), respuesta);
+    // The reader asks its clock after every block: when the application is ending, the
+    // reading stops there instead of holding up the end for the rest of a large file.
+    const nucleo::Reloj reloj = [] {
+      if (marco::Runtime::global().parada_pedida()) throw marco::TareaCancelada();
+      return std::chrono::steady_clock::now();
+    };
+    return archivos::abrir_delimitado(*app, r, m, reloj, respuesta);
   };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoLectura, std::move(trabajo));
   co_return std::move(salida);

@@ -1,6 +1,7 @@
 #include "arranque/arranque.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -49,9 +50,19 @@ int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crea
   if (!app) return fallar(std::string(kErrorAlArrancar) + ": " + app.error());
 
   const int codigo = app.valor()->ejecutar();
+  if (!app.valor()->se_puede_destruir()) {
+    // A task outlived the wait and still uses the application: nothing it uses may go, so the
+    // process ends here without running destructors (the new run replaces it just the same).
+    if (marco::reinicio_pedido()) {
+      if (auto r = marco::reiniciar_si_se_pidio(); !r) return fallar("Zavel no pudo reiniciarse: " + r.error());
+    }
+    std::fflush(nullptr);
+    std::_Exit(codigo);
+  }
+  // Every task has ended: the window and its web processes go before the new run starts in
+  // this process, or before the process ends.
+  app.valor().reset();
   if (marco::reinicio_pedido()) {
-    // The window and its web processes go before the new run starts in this process.
-    app.valor().reset();
     if (auto r = marco::reiniciar_si_se_pidio(); !r) return fallar("Zavel no pudo reiniciarse: " + r.error());
   }
   return codigo;

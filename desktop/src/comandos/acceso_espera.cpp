@@ -9,6 +9,7 @@
 
 #include "comandos/acceso_tabla.hpp"
 #include "comandos/acceso_textos.hpp"
+#include "marco/runtime.hpp"
 #include "nucleo/utf8.hpp"
 #include "plataforma/escucha_tcp.hpp"
 
@@ -121,6 +122,8 @@ Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto) {
     if (!aceptada) return fallo(std::string(kEscuchaFallo) + aceptada.error());
     if (!aceptada->has_value()) {
       if (std::chrono::steady_clock::now() >= limite) return fallo(std::string(kSinRespuesta));
+      // The application is ending: nobody waits for the sign-in any more.
+      if (marco::Runtime::global().parada_pedida()) throw marco::TareaCancelada();
       std::this_thread::sleep_for(kPausa);
       continue;
     }

@@ -1,8 +1,7 @@
 #include "marco/prueba/aplicacion_de_prueba.hpp"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace marco::prueba {
 
@@ -41,25 +40,67 @@ std::vector<std::string> DialogosGuionados::tipos() const {
   return tipos_;
 }
 
-std::optional<std::string> DialogosGuionados::elegir(const char* tipo,
-                                                     const PedidoDeDialogo& pedido) {
+void DialogosGuionados::retener(bool si) {
   std::lock_guard b(mutex_);
-  pedidos_.push_back(pedido);
-  tipos_.push_back(tipo);
+  retener_ = si;
+}
+
+std::size_t DialogosGuionados::abiertos() const {
+  std::lock_guard b(mutex_);
+  return abiertos_.size();
+}
+
+std::optional<std::string> DialogosGuionados::siguiente() {
   if (respuestas_.empty()) return std::nullopt;
   auto r = std::move(respuestas_.front());
   respuestas_.pop_front();
   return r;
 }
 
-std::optional<std::string> DialogosGuionados::elegir_archivo(const PedidoDeDialogo& p) {
-  return elegir("archivo", p);
+void DialogosGuionados::soltar() {
+  std::vector<std::pair<AlElegir, std::optional<std::string>>> listos;
+  {
+    std::lock_guard b(mutex_);
+    for (auto& [id, fin] : abiertos_) listos.emplace_back(std::move(fin), siguiente());
+    abiertos_.clear();
+  }
+  for (auto& [fin, r] : listos) fin(std::move(r));
 }
-std::optional<std::string> DialogosGuionados::elegir_carpeta(const PedidoDeDialogo& p) {
-  return elegir("carpeta", p);
-}
-std::optional<std::string> DialogosGuionados::elegir_destino(const PedidoDeDialogo& p) {
-  return elegir("destino", p);
+
+std::function<void()> DialogosGuionados::mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido,
+                                                 AlElegir fin) {
+  std::optional<std::string> r;
+  std::uint64_t id = 0;
+  {
+    std::lock_guard b(mutex_);
+    pedidos_.push_back(std::move(pedido));
+    tipos_.push_back(tipo == TipoDeDialogo::archivo   ? "archivo"
+                     : tipo == TipoDeDialogo::carpeta ? "carpeta"
+                                                      : "destino");
+    if (retener_) {
+      id = ++ultimo_;
+      abiertos_.emplace_back(id, std::move(fin));
+    } else {
+      r = siguiente();
+    }
+  }
+  if (id == 0) {
+    fin(std::move(r));
+    return [] {};
+  }
+  return [this, id] {
+    AlElegir cerrado;
+    {
+      std::lock_guard b(mutex_);
+      for (auto it = abiertos_.begin(); it != abiertos_.end(); ++it) {
+        if (it->first != id) continue;
+        cerrado = std::move(it->second);
+        abiertos_.erase(it);
+        break;
+      }
+    }
+    if (cerrado) cerrado(std::nullopt);
+  };
 }
 
 AplicacionDePrueba::AplicacionDePrueba(Constructor& constructor) {
@@ -102,8 +143,8 @@ std::future<Contestacion> AplicacionDePrueba::enviar(std::string orden, Carga ar
                                                      std::string ventana) {
   auto promesa = std::make_shared<std::promise<Contestacion>>();
   auto futuro = promesa->get_future();
-  Llamada llamada{orden, std::move(argumentos),
-                  Respuesta(std::make_unique<CanalDePrueba>(promesa)), this, std::move(ventana)};
+  Llamada llamada{orden, std::move(argumentos), Respuesta(std::make_unique<CanalDePrueba>(promesa)),
+                  this, std::move(ventana)};
   if (!manejador_) throw std::logic_error("no call handler installed");
   if (!manejador_(std::move(llamada))) {
     llamada.respuesta.error(texto_orden_desconocida(orden));

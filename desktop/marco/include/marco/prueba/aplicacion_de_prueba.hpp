@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -25,24 +27,31 @@ struct Contestacion {
   std::string texto() const;
 };
 
-// Dialogs that answer from a script instead of the user.
+// Dialogs that answer from a script instead of the user: at once with the next queued answer
+// (none queued: the user cancels), or, while held, only when released or closed early.
 class DialogosGuionados : public Dialogos {
  public:
   // Queues the answer of the next pick (nullopt: the user cancels).
   void responder(std::optional<std::string> ruta);
+  // While held, picks stay open like a dialog the user has not answered yet.
+  void retener(bool si);
+  // Answers every pick still open with the queued answers, in order.
+  void soltar();
+  std::size_t abiertos() const;
   std::vector<PedidoDeDialogo> pedidos() const;
   std::vector<std::string> tipos() const;  // "archivo", "carpeta", "destino" per pick
 
-  std::optional<std::string> elegir_archivo(const PedidoDeDialogo& pedido) override;
-  std::optional<std::string> elegir_carpeta(const PedidoDeDialogo& pedido) override;
-  std::optional<std::string> elegir_destino(const PedidoDeDialogo& pedido) override;
+  std::function<void()> mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido, AlElegir fin) override;
 
  private:
-  std::optional<std::string> elegir(const char* tipo, const PedidoDeDialogo& pedido);
+  std::optional<std::string> siguiente();  // with mutex_ held
   mutable std::mutex mutex_;
   std::deque<std::optional<std::string>> respuestas_;
   std::vector<PedidoDeDialogo> pedidos_;
   std::vector<std::string> tipos_;
+  bool retener_ = false;
+  std::uint64_t ultimo_ = 0;
+  std::vector<std::pair<std::uint64_t, AlElegir>> abiertos_;
 };
 
 class AplicacionDePrueba : public Aplicacion {
