@@ -50,20 +50,18 @@ int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crea
   if (!app) return fallar(std::string(kErrorAlArrancar) + ": " + app.error());
 
   const int codigo = app.valor()->ejecutar();
-  if (!app.valor()->se_puede_destruir()) {
-    // A task outlived the wait and still uses the application: nothing it uses may go, so the
-    // process ends here without running destructors (the new run replaces it just the same).
-    if (marco::reinicio_pedido()) {
-      if (auto r = marco::reiniciar_si_se_pidio(); !r) return fallar("Zavel no pudo reiniciarse: " + r.error());
-    }
+  // Every task has ended: the window and its web processes go before a new run starts in this
+  // process, or before the process ends. Otherwise a task outlived the wait and still uses the
+  // application, so nothing of it may go: the process ends without running destructors.
+  const bool destruible = app.valor()->se_puede_destruir();
+  if (destruible) app.valor().reset();
+  if (marco::reinicio_pedido()) {
+    if (auto r = marco::reiniciar_si_se_pidio(); !r)
+      return fallar("Zavel no pudo reiniciarse: " + r.error());
+  }
+  if (!destruible) {
     std::fflush(nullptr);
     std::_Exit(codigo);
-  }
-  // Every task has ended: the window and its web processes go before the new run starts in
-  // this process, or before the process ends.
-  app.valor().reset();
-  if (marco::reinicio_pedido()) {
-    if (auto r = marco::reiniciar_si_se_pidio(); !r) return fallar("Zavel no pudo reiniciarse: " + r.error());
   }
   return codigo;
 }

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
+
+#include "marco/runtime.hpp"
 
 namespace marco::prueba {
 
@@ -163,6 +166,65 @@ Contestacion AplicacionDePrueba::llamar(std::string orden, Carga argumentos,
 
 void AplicacionDePrueba::evento_de_ventana(const EventoDeVentana& evento, std::string ventana) {
   for (auto& oyente : oyentes_) oyente(*this, ventana, evento);
+}
+
+AplicacionDePruebaConstruida::AplicacionDePruebaConstruida(Constructor& constructor, Bucle bucle)
+    : app_(std::make_unique<AplicacionDePrueba>(constructor)), bucle_(std::move(bucle)) {}
+
+AplicacionDePruebaConstruida::~AplicacionDePruebaConstruida() = default;
+
+int AplicacionDePruebaConstruida::ejecutar() {
+  const int codigo = bucle_(*app_);
+  // No main loop here: replies and dialogs answer on the threads that make them.
+  tareas_terminadas_ = Runtime::global().terminar_tareas(
+      kPlazoDeCierre, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  return codigo;
+}
+
+namespace {
+
+class ServicioQueRechaza : public ServicioNativo {
+ public:
+  explicit ServicioQueRechaza(std::string nombre) : nombre_(std::move(nombre)) {}
+  std::string_view nombre() const override { return nombre_; }
+  void atender(std::string_view operacion, Llamada llamada) override {
+    llamada.respuesta.error(nombre_ + "." + std::string(operacion) +
+                            " is not served by the test backend");
+  }
+
+ private:
+  std::string nombre_;
+};
+
+// Tells the test when the application it built is gone.
+class ConAviso : public AplicacionDePruebaConstruida {
+ public:
+  ConAviso(Constructor& constructor, Bucle bucle, std::shared_ptr<std::atomic<bool>> destruida)
+      : AplicacionDePruebaConstruida(constructor, std::move(bucle)),
+        destruida_(std::move(destruida)) {}
+  ~ConAviso() override {
+    if (destruida_) *destruida_ = true;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> destruida_;
+};
+
+}  // namespace
+
+Backend backend_de_prueba(AplicacionDePruebaConstruida::Bucle bucle,
+                          std::shared_ptr<std::atomic<bool>> destruida) {
+  Backend b;
+  b.dialogos = [] { return std::make_unique<ServicioQueRechaza>("dialog"); };
+  b.actualizador = [] { return std::make_unique<ServicioQueRechaza>("updater"); };
+  b.proceso = [] { return std::make_unique<ServicioQueRechaza>("process"); };
+  b.construir = [bucle = std::move(bucle), destruida](
+                    Constructor constructor,
+                    Contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
+    return std::unique_ptr<AplicacionConstruida>(
+        std::make_unique<ConAviso>(constructor, bucle, destruida));
+  };
+  return b;
 }
 
 }  // namespace marco::prueba

@@ -1,11 +1,13 @@
 // Headless backend: the framework's interface in-process, for tests. No display needed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,5 +94,27 @@ class AplicacionDePrueba : public Aplicacion {
   ManejadorDeLlamadas manejador_;
   std::vector<OyenteDeVentana> oyentes_;
 };
+
+// The headless application as a backend builds it: its "event loop" is a function of the test,
+// and the loop's end is the real one: the application's tasks end (Runtime::terminar_tareas)
+// before ejecutar() returns and the start-up may destroy the application.
+class AplicacionDePruebaConstruida : public AplicacionConstruida {
+ public:
+  using Bucle = std::function<int(AplicacionDePrueba& app)>;
+  AplicacionDePruebaConstruida(Constructor& constructor, Bucle bucle);
+  ~AplicacionDePruebaConstruida() override;
+  int ejecutar() override;
+  bool se_puede_destruir() const override { return tareas_terminadas_; }
+
+ private:
+  std::unique_ptr<AplicacionDePrueba> app_;
+  Bucle bucle_;
+  bool tareas_terminadas_ = true;
+};
+
+// A backend whose services answer every operation with an error and whose application runs
+// `bucle` as its event loop. `destruida` (optional) is set when the application is destroyed.
+Backend backend_de_prueba(AplicacionDePruebaConstruida::Bucle bucle,
+                          std::shared_ptr<std::atomic<bool>> destruida = nullptr);
 
 }  // namespace marco::prueba
