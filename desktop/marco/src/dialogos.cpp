@@ -56,7 +56,12 @@ asio::awaitable<std::optional<std::string>> elegir(Dialogos& dialogos, TipoDeDia
   std::stop_callback<std::function<void()>> al_parar(
       Runtime::global().parada(), std::function<void()>([espera] { espera->parar(); }));
   // Only a pointer and the shared state are captured (see esperar_tarea_bloqueante on g++ 12).
-  auto iniciar = [espera, d = &dialogos, tipo](auto manejador) {
+  auto iniciar = [espera_ = espera, d_ = &dialogos, tipo_ = tipo](auto manejador) {
+    // Locals: once the answer comes, the task may resume elsewhere and free this closure
+    // while this thread is still here.
+    const auto espera = espera_;
+    auto* const d = d_;
+    const auto tipo = tipo_;
     auto h = std::make_shared<decltype(manejador)>(std::move(manejador));
     bool parada = false;
     {
