@@ -4,6 +4,8 @@ import subprocess
 import time
 import unittest
 
+from selenium.common.exceptions import WebDriverException
+
 from comun import ZAVEL, PruebaDeVentana, abrir_sesion, esperar, ventana_x
 
 CERRAR = os.environ["CERRAR_VENTANA"]
@@ -62,7 +64,10 @@ class Salida(PruebaDeVentana):
                         # A modal picker keeps the window from closing; the page can still exit.
                         empezar(d, "zv_elegir_archivo", {})
                         ventana_x("Abrir datos")
-                        d.execute_script("window.__MARCO__.process.exit(3)")
+                        try:
+                            d.execute_script("window.__MARCO__.process.exit(3); return null;")
+                        except WebDriverException:
+                            pass  # the program may end before the driver hears back
                     esperar(lambda: os.path.exists(estado) and open(estado).read().strip(), 30)
                     self.assertEqual(int(open(estado).read()), esperado)
                     self.assertLess(time.monotonic() - inicio, 15)

@@ -241,9 +241,9 @@ int AplicacionGtk::ejecutar() {
   // meanwhile, since dialogs close and replies go out on it; calls that still arrive are
   // refused.
   tareas_terminadas_ = Runtime::global().terminar_tareas(kPlazoDeCierre, [] {
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    if (!g_main_context_iteration(nullptr, FALSE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   });
   return codigo_.value_or(0);
 }
