@@ -1,5 +1,5 @@
 // The orderly end: the start-up's whole path on the headless backend, with the window closed
-// while a 1 GiB reading, an open picker and an interpreter run are still in flight. Under
+// while a 1 GiB reading, an open picker, an interpreter run and a sign-in wait are in flight. Under
 // AddressSanitizer a task that reached the destroyed application would stop the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -101,7 +101,12 @@ TEST_F(Cierre, CerrarConLlamadasEnCursoTerminaEnOrden) {
       llamadas.push_back(app.enviar("zv_elegir_archivo", json::object()));
       llamadas.push_back(app.enviar(
           "zv_correr", json{{"interprete", "python"}, {"script", "pass"}, {"datosCsv", "a\n1\n"}}));
-      // Each is under way: the reading reports progress, the picker is open, the run started.
+      auto escucha = app.llamar("zv_acceso_escuchar", json::object());
+      EXPECT_TRUE(escucha.ok) << escucha.texto();
+      const auto puerto = json::parse(escucha.json).value("puerto", 0);
+      llamadas.push_back(app.enviar("zv_acceso_esperar", json{{"puerto", puerto}}));
+      // Each is under way: the reading reports progress, the picker is open, the run started
+      // (the sign-in wait has nothing to show).
       EXPECT_TRUE(esperar_a([&] { return hay_progreso(app); }));
       EXPECT_TRUE(esperar_a([&] { return app.guion().abiertos() == 1; }));
       EXPECT_TRUE(esperar_a([&] { return fs::exists(raiz + "/corriendo"); }));
@@ -116,7 +121,7 @@ TEST_F(Cierre, CerrarConLlamadasEnCursoTerminaEnOrden) {
     // Stopped, not waited out: the run alone would take two minutes.
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 60s);
 
-    ASSERT_EQ(llamadas.size(), 3u);
+    ASSERT_EQ(llamadas.size(), 4u);
     for (auto& l : llamadas) ASSERT_EQ(l.wait_for(0s), std::future_status::ready);
     auto abrir = llamadas[0].get();
     EXPECT_FALSE(abrir.ok);
@@ -129,6 +134,11 @@ TEST_F(Cierre, CerrarConLlamadasEnCursoTerminaEnOrden) {
     auto correr = llamadas[2].get();
     EXPECT_FALSE(correr.ok);
     EXPECT_TRUE(correr.texto().ends_with(" was cancelled")) << correr.texto();
+    auto acceso = llamadas[3].get();
+    EXPECT_FALSE(acceso.ok);
+    EXPECT_TRUE(acceso.texto().starts_with("no se pudo esperar la vuelta del acceso: task "))
+        << acceso.texto();
+    EXPECT_TRUE(acceso.texto().ends_with(" was cancelled")) << acceso.texto();
   }
 }
 
