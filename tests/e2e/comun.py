@@ -36,10 +36,10 @@ class PruebaDeVentana(unittest.TestCase):
         return abrir_sesion()
 
 
-def abrir_sesion():
-    """A WebDriver session on the window "main" of the real program."""
+def abrir_sesion(programa=None):
+    """A WebDriver session on the window "main" of the real program (or of a wrapper of it)."""
     o = Options()
-    o.binary_location = ZAVEL
+    o.binary_location = programa or ZAVEL
     o.add_argument("--automatizacion")
     o.set_capability("browserName", "Zavel")
     d = webdriver.WebKitGTK(options=o, executable_path=DRIVER)

@@ -1,9 +1,12 @@
 """How the real program ends: 0 when the window is closed, 101 when the start-up fails."""
 import os
 import subprocess
+import time
 import unittest
 
-from comun import ZAVEL, PruebaDeVentana, ventana_x
+from selenium.common.exceptions import WebDriverException
+
+from comun import ZAVEL, PruebaDeVentana, abrir_sesion, esperar, ventana_x
 
 CERRAR = os.environ["CERRAR_VENTANA"]
 FALLO = os.environ["ZAVEL_PRUEBA_FALLO"]
@@ -20,6 +23,61 @@ class Salida(PruebaDeVentana):
             if p.poll() is None:
                 p.kill()
                 p.wait()
+
+    def test_terminar_con_llamadas_en_curso(self):
+        """The window closed while an interpreter run is pending, and the page's exit request
+        while a picker is open too: the program ends at once, with 0 and with the code asked
+        for; the run's interpreter does not outlive it."""
+        estado = os.path.join(self.casa, "estado")
+        envoltura = os.path.join(self.casa, "zavel.sh")
+        with open(envoltura, "w") as f:
+            f.write(f'#!/bin/sh\n"{ZAVEL}" "$@"\necho $? > "{estado}"\n')
+        os.chmod(envoltura, 0o755)
+        # An interpreter that says it started and then sleeps, first on the PATH.
+        carpeta = os.path.join(self.casa, "bin")
+        os.makedirs(carpeta)
+        corriendo = os.path.join(self.casa, "corriendo")
+        with open(os.path.join(carpeta, "python"), "w") as f:
+            f.write(f"#!/bin/sh\necho $$ > '{corriendo}'\nexec sleep 120\n")
+        os.chmod(os.path.join(carpeta, "python"), 0o755)
+        os.environ["PATH"] = carpeta + os.pathsep + os.environ["PATH"]
+
+        def empezar(d, orden, args):
+            d.execute_script("window.__MARCO__.invoke(arguments[0], arguments[1]).catch(() => {});",
+                             orden, args)
+
+        for final, esperado in (("cerrar", 0), ("salir", 3)):
+            with self.subTest(final=final):
+                for ruta in (estado, corriendo):
+                    if os.path.exists(ruta):
+                        os.remove(ruta)
+                d = abrir_sesion(envoltura)
+                try:
+                    empezar(d, "zv_correr", {"interprete": "python", "script": "pass",
+                                             "datosCsv": "a\n1\n"})
+                    esperar(lambda: os.path.exists(corriendo) and open(corriendo).read().strip())
+                    interprete = int(open(corriendo).read())
+                    inicio = time.monotonic()
+                    if final == "cerrar":
+                        subprocess.run([CERRAR, "Zavel"], check=True, timeout=10)
+                    else:
+                        # A modal picker keeps the window from closing; the page can still exit.
+                        empezar(d, "zv_elegir_archivo", {})
+                        ventana_x("Abrir datos")
+                        try:
+                            d.execute_script("window.__MARCO__.process.exit(3); return null;")
+                        except WebDriverException:
+                            pass  # the program may end before the driver hears back
+                    esperar(lambda: os.path.exists(estado) and open(estado).read().strip(), 30)
+                    self.assertEqual(int(open(estado).read()), esperado)
+                    self.assertLess(time.monotonic() - inicio, 15)
+                    with self.assertRaises(ProcessLookupError):
+                        os.kill(interprete, 0)
+                finally:
+                    try:
+                        d.quit()
+                    except Exception:
+                        pass
 
     def test_fallos_del_arranque_salen_con_101(self):
         casos = (("construir", "error al arrancar Zavel: fallo de prueba al construir la aplicación\n"),

@@ -34,15 +34,65 @@ Runtime& Runtime::global() {
   return *rt;
 }
 
+std::stop_token Runtime::parada() const {
+  std::lock_guard b(cierre_mutex_);
+  return parada_.get_token();
+}
+
+std::size_t Runtime::tareas_en_curso() const {
+  std::lock_guard b(cierre_mutex_);
+  return en_curso_;
+}
+
+void Runtime::tarea_terminada() {
+  std::lock_guard b(cierre_mutex_);
+  --en_curso_;
+}
+
+asio::awaitable<void> Runtime::contada(asio::awaitable<void> tarea) {
+  // Counted down however the task ends.
+  struct AlTerminar {
+    Runtime* rt;
+    ~AlTerminar() { rt->tarea_terminada(); }
+  } al_terminar{this};
+  co_await std::move(tarea);
+}
+
+bool Runtime::terminar_tareas(std::chrono::milliseconds plazo,
+                              const std::function<void()>& mientras) {
+  std::stop_source parada;
+  {
+    std::lock_guard b(cierre_mutex_);
+    cerrado_ = true;
+    parada = parada_;
+    parando_ = true;
+  }
+  // Outside the lock: the stop callbacks close dialogs, whose tasks then end and count down.
+  parada.request_stop();
+  const auto hasta = std::chrono::steady_clock::now() + plazo;
+  while (tareas_en_curso() > 0 && std::chrono::steady_clock::now() < hasta) mientras();
+  std::lock_guard b(cierre_mutex_);
+  if (en_curso_ > 0) return false;
+  cerrado_ = false;
+  parada_ = std::stop_source();
+  parando_ = false;
+  return true;
+}
+
 void Runtime::lanzar(asio::awaitable<void> tarea) {
+  {
+    std::lock_guard b(cierre_mutex_);
+    if (cerrado_) return;
+    ++en_curso_;
+  }
   if (contexto_.get_executor().running_in_this_thread()) {
-    asio::co_spawn(contexto_, std::move(tarea), asio::detached);
+    asio::co_spawn(contexto_, contada(std::move(tarea)), asio::detached);
     return;
   }
   bool pedir = false;
   {
     std::lock_guard b(pendientes_mutex_);
-    pendientes_.push_back(std::move(tarea));
+    pendientes_.push_back(contada(std::move(tarea)));
     pedir = !std::exchange(reparto_pedido_, true);
   }
   if (pedir) asio::post(contexto_, [this] { repartir(); });
@@ -81,6 +131,8 @@ std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fa
   if (!fallo) return base + " was cancelled";
   try {
     std::rethrow_exception(fallo);
+  } catch (const TareaCancelada&) {
+    return base + " was cancelled";
   } catch (const std::exception& e) {
     return base + " panicked with message " + e.what();
   } catch (...) {

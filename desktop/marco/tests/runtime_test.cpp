@@ -58,5 +58,35 @@ TEST(Runtime, ATaskThatBlocksHoldsUpNoOther) {
   soltar.set_value();
 }
 
+// The end waits for running tasks and refuses new ones meanwhile; a task that outlives the wait
+// is reported, and the runtime takes tasks again once none is left.
+TEST(Runtime, TerminarTareasEsperaLasQueCorrenYRechazaLasNuevas) {
+  Runtime rt(2, 2);
+  std::promise<void> soltar;
+  std::promise<void> dentro;
+  rt.lanzar(bloquear(soltar.get_future().share(), &dentro));
+  ASSERT_EQ(dentro.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(rt.tareas_en_curso(), 1u);
+
+  std::promise<void> rechazada;
+  int vueltas = 0;
+  EXPECT_FALSE(rt.terminar_tareas(50ms, [&] {
+    if (++vueltas == 1) rt.lanzar(avisar(&rechazada));  // arrives during the end
+    std::this_thread::sleep_for(1ms);
+  }));
+  EXPECT_TRUE(rt.parada_pedida());
+  EXPECT_EQ(rt.tareas_en_curso(), 1u);
+
+  soltar.set_value();
+  EXPECT_TRUE(rt.terminar_tareas(10s, [] { std::this_thread::sleep_for(1ms); }));
+  EXPECT_EQ(rt.tareas_en_curso(), 0u);
+  EXPECT_NE(rechazada.get_future().wait_for(0s), std::future_status::ready);
+  EXPECT_FALSE(rt.parada_pedida());
+
+  std::promise<void> despues;
+  rt.lanzar(avisar(&despues));
+  EXPECT_EQ(despues.get_future().wait_for(10s), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace marco

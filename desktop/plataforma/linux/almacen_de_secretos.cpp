@@ -133,6 +133,21 @@ zavel::Resultado<ListaDeItems> buscar(SecretCollection* coleccion, const Credenc
   return items;
 }
 
+// Whether the item is the one this program writes for the credential: all three fields match.
+bool es_propio(SecretItem* item, const Credencial& credencial) {
+  GHashTable* atributos = secret_item_get_attributes(item);
+  if (atributos == nullptr) return false;
+  auto igual = [&](const char* clave, const std::string& valor) {
+    const auto* v = static_cast<const char*>(g_hash_table_lookup(atributos, clave));
+    return v != nullptr && valor == v;
+  };
+  const bool propio = igual("objetivo", credencial.objetivo) &&
+                      igual("servicio", credencial.servicio) &&
+                      igual("usuario", credencial.usuario);
+  g_hash_table_unref(atributos);
+  return propio;
+}
+
 // UTF-8 as the keys are stored; NUL is a character like any other here.
 bool es_utf8(const char* datos, std::size_t n) {
   while (n > 0) {
@@ -157,7 +172,15 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
     auto items = buscar(coleccion->get(), credencial, true);
     if (!items) return std::move(items).como_error();
     if (!*items) return std::optional<std::string>();
+    // Our own entry first: another program's under the same target name is read only when ours
+    // is missing.
     auto* item = static_cast<SecretItem*>(items->get()->data);
+    for (GList* l = items->get(); l != nullptr; l = l->next) {
+      if (es_propio(static_cast<SecretItem*>(l->data), credencial)) {
+        item = static_cast<SecretItem*>(l->data);
+        break;
+      }
+    }
     if (secret_item_get_locked(item)) {
       return zavel::fallo(texto_fallo_del_almacen("The item is locked"));
     }
@@ -189,14 +212,21 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
         coleccion->get(), esquema(), atributos.get(), credencial.objetivo.c_str(), valor.get(),
         SECRET_ITEM_CREATE_REPLACE, nullptr, error.salida()));
     if (!item) return zavel::fallo(texto_fallo_del_almacen(error.descripcion()));
-    // Replacing matches all attributes; an item under the same target name with other
-    // attributes (another program's) would shadow this one on the next read, so it goes.
+    return {};
+  }
+
+  // Replacing matches all attributes; an item under the same target name with other
+  // attributes (another program's) is left beside ours, and goes here.
+  zavel::Resultado<void> quitar_duplicados(const Credencial& credencial) override {
+    auto sesion = Sesion::abrir();
+    if (!sesion) return std::move(sesion).como_error();
+    auto coleccion = sesion->coleccion();
+    if (!coleccion) return std::move(coleccion).como_error();
     auto items = buscar(coleccion->get(), credencial, false);
     if (!items) return std::move(items).como_error();
-    const std::string propio = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item.get()));
     for (GList* l = items->get(); l != nullptr; l = l->next) {
       auto* otro = static_cast<SecretItem*>(l->data);
-      if (propio == g_dbus_proxy_get_object_path(G_DBUS_PROXY(otro))) continue;
+      if (es_propio(otro, credencial)) continue;
       ErrorGlib error_al_borrar;
       if (!secret_item_delete_sync(otro, nullptr, error_al_borrar.salida())) {
         return zavel::fallo(texto_fallo_del_almacen(error_al_borrar.descripcion()));

@@ -1,6 +1,6 @@
 // zv_guardar_texto, zv_guardar_bytes and zv_abrir_texto: saving what the page made where the
-// user chooses, and opening a plan text. The dialogs are shown from the task; the disk work runs
-// on the blocking pool, with the chosen name looked up beneath its own folder.
+// user chooses, and opening a plan text. The dialogs are awaited without holding a worker; the
+// disk work runs on the blocking pool, with the chosen name looked up beneath its own folder.
 #include <nlohmann/json.hpp>
 
 #include "archivos/autorizadas.hpp"
@@ -41,7 +41,12 @@ asio::awaitable<Salida> guardar(marco::Llamada& llamada, const std::string& nomb
   if (bytes.size() > archivos::kTopeDeGuardado) {
     co_return fallo(archivos::texto_tope_de_guardado(bytes.size()));
   }
-  auto destino = llamada.app->dialogos().elegir_destino({"Guardar", {}, nombre});
+  // The name exactly as received: an empty one is an empty suggestion. Named locals: g++ 12
+  // destroys temporaries of a co_await operand twice.
+  marco::PedidoDeDialogo pedido{"Guardar", {}, nombre};
+  auto dialogo =
+      marco::elegir(llamada.app->dialogos(), marco::TipoDeDialogo::destino, std::move(pedido));
+  auto destino = co_await std::move(dialogo);
   if (!destino) co_return nulo();
   // `bytes` lives in the awaiting task's frame until the work ends.
   auto trabajo = [d = *destino, bytes] { return guardar_en(d, bytes); };
@@ -74,8 +79,8 @@ asio::awaitable<Salida> zv_guardar_texto(marco::Llamada& llamada) {
   if (!nombre) co_return std::move(nombre).como_error();
   auto contenido = argumento<std::string>(llamada, "contenido");
   if (!contenido) co_return std::move(contenido).como_error();
-  Salida salida = co_await guardar(llamada, *nombre, *contenido);
-  co_return std::move(salida);
+  auto guardado = guardar(llamada, *nombre, *contenido);
+  co_return co_await std::move(guardado);
 }
 
 asio::awaitable<Salida> zv_guardar_bytes(marco::Llamada& llamada) {
@@ -84,13 +89,16 @@ asio::awaitable<Salida> zv_guardar_bytes(marco::Llamada& llamada) {
   auto datos = argumento<std::vector<std::uint8_t>>(llamada, "datos");
   if (!datos) co_return std::move(datos).como_error();
   const std::string_view bytes(reinterpret_cast<const char*>(datos->data()), datos->size());
-  Salida salida = co_await guardar(llamada, *nombre, bytes);
-  co_return std::move(salida);
+  auto guardado = guardar(llamada, *nombre, bytes);
+  co_return co_await std::move(guardado);
 }
 
 asio::awaitable<Salida> zv_abrir_texto(marco::Llamada& llamada) {
-  auto elegida = llamada.app->dialogos().elegir_archivo(
-      {"Abrir un plan", {{"Plan de Zavel", {"zavel"}}, {"Texto", {"txt", "md"}}}, ""});
+  marco::PedidoDeDialogo pedido{
+      "Abrir un plan", {{"Plan de Zavel", {"zavel"}}, {"Texto", {"txt", "md"}}}, std::nullopt};
+  auto dialogo =
+      marco::elegir(llamada.app->dialogos(), marco::TipoDeDialogo::archivo, std::move(pedido));
+  auto elegida = co_await std::move(dialogo);
   if (!elegida) co_return nulo();
   auto ruta = archivos::ruta_como_texto(*elegida);
   auto est = estado<archivos::Autorizadas>(llamada);

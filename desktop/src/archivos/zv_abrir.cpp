@@ -26,7 +26,13 @@ asio::awaitable<Salida> zv_abrir(marco::Llamada& llamada) {
                   m = *muestra]() -> Resultado<std::string> {
     auto archivo = archivos::abrir_concedido(*e, r);
     if (!archivo) return std::move(archivo).como_error();
-    return archivos::abrir_delimitado(*app, *archivo, m, nucleo::reloj_del_sistema(), respuesta);
+    // The reader asks its clock after every block: when the application is ending, the
+    // reading stops there instead of holding up the end for the rest of a large file.
+    const nucleo::Reloj reloj = [] {
+      if (marco::Runtime::global().parada_pedida()) throw marco::TareaCancelada();
+      return std::chrono::steady_clock::now();
+    };
+    return archivos::abrir_delimitado(*app, *archivo, m, reloj, respuesta);
   };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoLectura, std::move(trabajo));
   co_return std::move(salida);

@@ -1,6 +1,7 @@
 #include "arranque/arranque.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -49,10 +50,18 @@ int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crea
   if (!app) return fallar(std::string(kErrorAlArrancar) + ": " + app.error());
 
   const int codigo = app.valor()->ejecutar();
+  // Every task has ended: the window and its web processes go before a new run starts in this
+  // process, or before the process ends. Otherwise a task outlived the wait and still uses the
+  // application, so nothing of it may go: the process ends without running destructors.
+  const bool destruible = app.valor()->se_puede_destruir();
+  if (destruible) app.valor().reset();
   if (marco::reinicio_pedido()) {
-    // The window and its web processes go before the new run starts in this process.
-    app.valor().reset();
-    if (auto r = marco::reiniciar_si_se_pidio(); !r) return fallar("Zavel no pudo reiniciarse: " + r.error());
+    if (auto r = marco::reiniciar_si_se_pidio(); !r)
+      return fallar("Zavel no pudo reiniciarse: " + r.error());
+  }
+  if (!destruible) {
+    std::fflush(nullptr);
+    std::_Exit(codigo);
   }
   return codigo;
 }

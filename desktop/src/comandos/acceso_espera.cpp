@@ -7,6 +7,7 @@
 
 #include "comandos/acceso_tabla.hpp"
 #include "comandos/acceso_textos.hpp"
+#include "marco/runtime.hpp"
 #include "nucleo/utf8.hpp"
 #include "plataforma/escucha_tcp.hpp"
 
@@ -156,6 +157,8 @@ Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto) {
 
     const auto ahora = Reloj::now();
     if (ahora >= limite) return fallo(std::string(kSinRespuesta));
+    // The application is ending: nobody waits for the sign-in any more.
+    if (marco::Runtime::global().parada_pedida()) throw marco::TareaCancelada();
     auto hasta = std::min(limite, ahora + kPausa);
     vigiladas.clear();
     for (auto& c : en_curso) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "comandos/correr_texto.hpp"
+#include "marco/runtime.hpp"
 #include "plataforma/archivo_entero.hpp"
 #include "plataforma/proceso_actual.hpp"
 #include "plataforma/proceso_hijo.hpp"
@@ -150,6 +151,12 @@ Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
       (void)proceso->esperar();
       vencio = true;
       break;
+    }
+    // The application is ending: the run stops with it (the folder goes as this unwinds).
+    if (marco::Runtime::global().parada_pedida()) {
+      proceso->detener_todo();
+      (void)proceso->esperar();
+      throw marco::TareaCancelada();
     }
     // The pause is spent reading, so the interpreter never blocks on a full pipe.
     const Reloj::time_point fin_de_pausa = Reloj::now() + kPausa;

@@ -38,8 +38,13 @@ Salida zv_clave_guardar(marco::Llamada& llamada) {
   // Checked before the store is reached: a huge secret can break the bus connection.
   auto clave = clave_a_guardar(*valor);
   if (!clave) return std::move(clave).como_error();
-  auto escrita = almacen_de(llamada)->escribir(entrada_del_llavero(*proveedor), *clave);
+  const auto entrada = entrada_del_llavero(*proveedor);
+  auto almacen = almacen_de(llamada);
+  auto escrita = almacen->escribir(entrada, *clave);
   if (!escrita) return std::move(escrita).como_error();
+  // The key is stored and is the one read back: leftovers beside it go if they can, and a
+  // failure there does not turn the write into one.
+  (void)almacen->quitar_duplicados(entrada);
   return nulo();
 }
 

@@ -27,6 +27,11 @@ class AlmacenFalso : public plataforma::AlmacenDeSecretos {
     entradas[credencial.objetivo] = std::string(secreto);
     return {};
   }
+  zavel::Resultado<void> quitar_duplicados(const plataforma::Credencial&) override {
+    ++intentos_de_quitar;
+    if (falla_al_quitar) return zavel::fallo(*falla_al_quitar);
+    return {};
+  }
   zavel::Resultado<bool> borrar(const plataforma::Credencial& credencial) override {
     ++llamadas;
     if (falla) return zavel::fallo(*falla);
@@ -35,6 +40,8 @@ class AlmacenFalso : public plataforma::AlmacenDeSecretos {
 
   std::map<std::string, std::string> entradas;  // by target name
   std::optional<std::string> falla;
+  std::optional<std::string> falla_al_quitar;  // only the removal of leftovers fails
+  int intentos_de_quitar = 0;
   std::optional<plataforma::Credencial> ultima;
   int llamadas = 0;
 };

@@ -173,6 +173,17 @@ TEST_F(Llavero, LecturaYBorrado) {
   EXPECT_EQ(leer("openai").json, "null");
 }
 
+// The new key is stored and read back; a leftover beside it that the store cannot remove does
+// not make the write fail.
+TEST_F(Llavero, UnRestoQueNoSeQuitaNoHaceFallarLaEscritura) {
+  almacen->falla_al_quitar = "Platform secure storage failure: The item is locked";
+  auto c = guardar("openai", " sk-nueva\n");
+  ASSERT_TRUE(c.ok) << c.texto();
+  EXPECT_EQ(c.json, "null");
+  EXPECT_EQ(almacen->intentos_de_quitar, 1);
+  EXPECT_EQ(leer("openai").json, "\"sk-nueva\"");
+}
+
 TEST_F(Llavero, LosFallosDelAlmacenLleganSinCambios) {
   for (std::string texto : {"Couldn't access platform secure storage: no bus",
                             "Platform secure storage failure: The default keyring is locked",

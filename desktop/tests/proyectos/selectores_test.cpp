@@ -1,6 +1,9 @@
 // The data-file picker and the project-folder commands, with scripted dialogs.
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "comandos/abridor_del_sistema.hpp"
@@ -23,15 +26,16 @@ TEST_F(Selector, ElegirArchivoMuestraCincoFiltrosEnOrden) {
   ASSERT_EQ(app.guion().tipos(), std::vector<std::string>{"archivo"});
   const auto pedido = app.guion().pedidos().at(0);
   EXPECT_EQ(pedido.titulo, "Abrir datos");
-  EXPECT_EQ(pedido.nombre_sugerido, "");
+  EXPECT_EQ(pedido.nombre_sugerido, std::nullopt);
   using L = std::vector<std::string>;
   const std::vector<std::pair<std::string, L>> esperados = {
       {"Todos los datos que Zavel abre",
-       {"csv", "tsv", "txt", "psv", "tab", "dat", "xlsx", "xlsm", "xltx", "xltm", "dta", "sav",
-        "rds", "json", "fwf", "asc", "parquet", "arrow", "feather", "ipc"}},
+       {"csv", "tsv", "txt", "psv",  "tab", "dat", "xlsx",    "xlsm",  "xltx",    "xltm",
+        "dta", "sav", "rds", "json", "fwf", "asc", "parquet", "arrow", "feather", "ipc"}},
       {"Datos delimitados", {"csv", "tsv", "txt", "psv", "tab", "dat"}},
       {"Columnar (Parquet, Arrow)", {"parquet", "arrow", "feather", "ipc"}},
-      {"Estadística (Stata, SPSS, R, Excel)", {"dta", "sav", "rds", "xlsx", "xlsm", "xltx", "xltm"}},
+      {"Estadística (Stata, SPSS, R, Excel)",
+       {"dta", "sav", "rds", "xlsx", "xlsm", "xltx", "xltm"}},
       {"Ancho fijo", {"fwf", "asc"}}};
   ASSERT_EQ(pedido.filtros.size(), esperados.size());
   for (std::size_t i = 0; i < esperados.size(); ++i) {
@@ -98,6 +102,47 @@ TEST_F(Selector, CarpetaElegir) {
   EXPECT_EQ(app.guion().tipos().at(0), "carpeta");
   EXPECT_EQ(pedido.titulo, "La carpeta del proyecto");
   EXPECT_TRUE(pedido.filtros.empty());
+}
+
+// Pickers the user leaves open hold no worker: with eight of them open, on a runtime of two to
+// four workers, a short task command and an inline one still answer at once.
+TEST_F(Selector, DialogosAbiertosNoDetienenLasDemasLlamadas) {
+  app.guion().retener(true);
+  const std::vector<std::pair<std::string, json>> abiertas = {
+      {"zv_elegir_archivo", json::object()},
+      {"zv_carpeta_elegir", json::object()},
+      {"zv_abrir_texto", json::object()},
+      {"zv_guardar_texto", {{"nombre", "plan.zavel"}, {"contenido", "x"}}},
+  };
+  std::vector<std::future<marco::prueba::Contestacion>> pendientes;
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    for (const auto& [orden, args] : abiertas) pendientes.push_back(app.enviar(orden, args));
+  }
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (app.guion().abiertos() < pendientes.size() && std::chrono::steady_clock::now() < limite) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(app.guion().abiertos(), pendientes.size());
+
+  escribir(ruta("chico.csv"), "a,b\n1,2\n");
+  zavel::archivos::autorizar(*autorizadas, ruta("chico.csv"));
+  // Generous bounds: a stalled runtime would not answer for as long as the dialogs stay open.
+  auto info = app.enviar("zv_info", json::object());
+  auto huella = app.enviar("zv_huella", json{{"ruta", ruta("chico.csv")}});
+  ASSERT_EQ(info.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+  ASSERT_EQ(huella.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+  auto h = huella.get();
+  EXPECT_TRUE(h.ok) << h.texto();
+  EXPECT_TRUE(info.get().ok);
+
+  // The user cancels them all: every one answers null.
+  app.guion().soltar();
+  for (auto& p : pendientes) {
+    ASSERT_EQ(p.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto c = p.get();
+    EXPECT_TRUE(c.ok) << c.texto();
+    EXPECT_EQ(c.json, "null");
+  }
 }
 
 struct Abridor : Entorno {

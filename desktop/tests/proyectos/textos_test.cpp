@@ -35,7 +35,8 @@ TEST_F(Textos, GuardarTextoEscribeLoRecibidoYContestaLaRuta) {
   for (std::size_t i = 0; i < casos.size(); ++i) {
     EXPECT_EQ(app.guion().tipos()[i], "destino");
     EXPECT_EQ(pedidos[i].titulo, "Guardar");
-    EXPECT_EQ(pedidos[i].nombre_sugerido, casos[i].nombre);
+    // Exactly as received: an empty name is an empty suggestion, not none.
+    EXPECT_EQ(pedidos[i].nombre_sugerido, std::optional<std::string>(casos[i].nombre));
     EXPECT_TRUE(pedidos[i].filtros.empty());
   }
   // A saved destination is not granted.

@@ -21,7 +21,7 @@ class Aplicacion {
   // Sends an event by name with a JSON payload to every window. Any thread.
   virtual void emitir(std::string_view evento, std::string payload_json) = 0;
 
-  // The native dialog service. Its picks: worker threads only.
+  // The native dialog service. Any thread; a task awaits a pick with marco::elegir().
   virtual Dialogos& dialogos() = 0;
 
   // Light, dark, or back to the system's setting, for the named window. Main thread only.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,9 +73,17 @@ class Constructor {
 class AplicacionConstruida {
  public:
   virtual ~AplicacionConstruida() = default;
-  // Runs the event loop on the calling (main) thread; returns the exit status.
+  // Runs the event loop on the calling (main) thread and returns the exit status once the loop
+  // has ended (window closed, exit or restart asked for) and the tasks of the page's calls have
+  // ended too (Runtime::terminar_tareas): no task runs into a destroyed application.
   virtual int ejecutar() = 0;
+  // False when some task still ran when ejecutar() stopped waiting for it: the application
+  // must then not be destroyed. Main thread.
+  virtual bool se_puede_destruir() const { return true; }
 };
+
+// How long the end of the event loop waits for running tasks before it gives up on them.
+inline constexpr std::chrono::milliseconds kPlazoDeCierre{10'000};
 
 // What a backend offers the start-up: its three native services, and the building of the
 // application from the builder and the context (which fails with a description).

@@ -1,6 +1,9 @@
-// Native dialogs as the commands use them.
+// Native dialogs as the commands use them: shown on the main thread, awaited by a task without
+// holding a worker.
 #pragma once
 
+#include <asio/awaitable.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,20 +15,33 @@ struct FiltroDeDialogo {
   std::vector<std::string> extensiones;  // without the dot, offered in this order
 };
 
+enum class TipoDeDialogo { archivo, carpeta, destino };
+
 struct PedidoDeDialogo {
   std::string titulo;
   std::vector<FiltroDeDialogo> filtros;
-  std::string nombre_sugerido;  // empty: none
+  // Save dialogs only. nullopt: none; an empty text is an empty suggestion.
+  std::optional<std::string> nombre_sugerido;
 };
 
-// Blocking picks: called from a worker thread, never the main thread; the dialog itself is
-// shown on the main thread and the caller waits for the user. nullopt when cancelled.
+// The user's answer: the chosen path, or nullopt when cancelled.
+using AlElegir = std::function<void(std::optional<std::string>)>;
+
 class Dialogos {
  public:
   virtual ~Dialogos() = default;
-  virtual std::optional<std::string> elegir_archivo(const PedidoDeDialogo& pedido) = 0;
-  virtual std::optional<std::string> elegir_carpeta(const PedidoDeDialogo& pedido) = 0;
-  virtual std::optional<std::string> elegir_destino(const PedidoDeDialogo& pedido) = 0;
+  // Shows the dialog and returns at once; `fin` is called exactly once, on whichever thread
+  // the backend answers on, with the answer. The returned function closes the dialog early
+  // (`fin` then gets nullopt, unless the user answered first); it may be called from any
+  // thread, more than once, or not at all. Any thread.
+  virtual std::function<void()> mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido,
+                                        AlElegir fin) = 0;
 };
+
+// Shows the dialog and awaits the user's answer without holding a worker. When the runtime's
+// stop is requested (the application is ending), the dialog is closed and the answer is
+// nullopt. Call from a task; pass named arguments (see esperar_tarea_bloqueante on g++ 12).
+asio::awaitable<std::optional<std::string>> elegir(Dialogos& dialogos, TipoDeDialogo tipo,
+                                                   PedidoDeDialogo pedido);
 
 }  // namespace marco

@@ -1,5 +1,11 @@
 // The asynchronous runtime: task commands as coroutines on a few worker threads, and a
 // separate pool for work that blocks for a long time.
+//
+// The rule: a task worker never blocks. It only runs coroutine steps. Anything that waits (a
+// dialog for the user, a disk read or write, a child process, a socket) is either run on the
+// blocking pool through esperar_tarea_bloqueante, or awaited as an operation that another thread
+// completes (a dialog is shown by the main thread, which completes the await when the user
+// answers). There are only two to four workers: a body that holds one stalls every other call.
 #pragma once
 
 #include <asio/async_result.hpp>
@@ -13,11 +19,16 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -43,13 +54,33 @@ class Runtime {
 
   // Starts a task and drops its handle. Any thread. Tasks started from outside the workers
   // queue up for one worker to hand out, so that a burst of page calls does not cost the main
-  // thread a thread wake-up per call.
+  // thread a thread wake-up per call. While terminar_tareas() runs, the task is dropped
+  // unstarted instead (a page call inside it is then rejected by its reply's destructor).
   void lanzar(asio::awaitable<void> tarea);
 
   std::uint64_t siguiente_id() { return ++ultimo_id_; }
 
+  // Requested when the application ends. Awaited dialogs are cancelled by it; blocking work
+  // that can last (a child process, a socket wait, a long read) polls it and ends early. Any
+  // thread.
+  std::stop_token parada() const;
+  bool parada_pedida() const { return parando_.load(std::memory_order_relaxed); }
+
+  // Tasks started and not yet finished. Any thread.
+  std::size_t tareas_en_curso() const;
+
+  // The orderly end of what the application started: stops taking tasks, requests the stop,
+  // and waits until every running task has finished, calling `mientras` over and over (the
+  // caller's event loop turns there, since dialogs close and replies go out on it). Returns
+  // true when no task is left; false when some still ran after `plazo`, and then nothing
+  // those tasks use may be destroyed. Afterwards tasks are taken again, under a fresh stop.
+  // The thread that delivers the page's calls; never a worker.
+  bool terminar_tareas(std::chrono::milliseconds plazo, const std::function<void()>& mientras);
+
  private:
   void repartir();
+  asio::awaitable<void> contada(asio::awaitable<void> tarea);
+  void tarea_terminada();
 
   asio::io_context contexto_;
   asio::executor_work_guard<asio::io_context::executor_type> guarda_;
@@ -60,6 +91,18 @@ class Runtime {
   std::mutex pendientes_mutex_;
   std::vector<asio::awaitable<void>> pendientes_;
   bool reparto_pedido_ = false;
+
+  mutable std::mutex cierre_mutex_;
+  std::stop_source parada_;
+  bool cerrado_ = false;
+  std::size_t en_curso_ = 0;
+  std::atomic<bool> parando_{false};  // cheap to poll from blocking work
+};
+
+// Thrown by blocking work that gave up because the application is ending; the awaiting task
+// then gets "task {id} was cancelled".
+struct TareaCancelada : std::runtime_error {
+  TareaCancelada() : std::runtime_error("cancelled") {}
 };
 
 // The runtime's description of blocking work that did not end normally.

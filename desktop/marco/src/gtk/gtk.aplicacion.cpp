@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "marco/backend_gtk.hpp"
 #include "marco/actualizacion/servicio.hpp"
 #include "marco/dialogos.hpp"
+#include "marco/runtime.hpp"
 #include "marco/servicios.hpp"
 #include "marco/scripts_de_pagina.hpp"
 
@@ -234,6 +236,15 @@ int AplicacionGtk::ejecutar() {
   afirmar_hilo_principal();
   if (!bucle_) return 101;
   if (!codigo_) g_main_loop_run(bucle_);
+  // The loop has ended. Before anything is destroyed, the running tasks end: open pickers
+  // close, long blocking work stops early, the rest finishes. The main context keeps turning
+  // meanwhile, since dialogs close and replies go out on it; calls that still arrive are
+  // refused.
+  tareas_terminadas_ = Runtime::global().terminar_tareas(kPlazoDeCierre, [] {
+    if (!g_main_context_iteration(nullptr, FALSE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
   return codigo_.value_or(0);
 }
 

@@ -56,6 +56,7 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
 
   // AplicacionConstruida
   int ejecutar() override;
+  bool se_puede_destruir() const override { return tareas_terminadas_; }
 
   // VentanasDelPuente
   std::optional<std::string> titulo(std::string_view ventana) override;
@@ -91,6 +92,7 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   GMainLoop* bucle_ = nullptr;  // owned
   std::optional<int> codigo_;
   bool cerrando_ = false;  // the destructor is taking the windows down
+  bool tareas_terminadas_ = true;
   // Lets closures queued from other threads tell that the application is gone.
   std::shared_ptr<AplicacionGtk*> vivo_;
 };

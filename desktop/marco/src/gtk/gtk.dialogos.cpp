@@ -1,13 +1,12 @@
 #include "gtk.dialogos.hpp"
 
+#include <gtk/gtk.h>
+
 #include <cassert>
 #include <functional>
-#include <future>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 
 #include "gtk.enlace.hpp"
 
@@ -58,13 +57,27 @@ GtkWindow* ventana_visible() {
   return elegida;
 }
 
+// One open chooser. Whichever comes first, the user's response or an early close, answers.
 struct Selector {
-  GtkFileChooserNative* dialogo;
+  GtkFileChooserNative* dialogo = nullptr;  // our reference, until answered
   AlTerminar fin;
+
+  // Main thread only.
+  void terminar(std::vector<std::string> rutas) {
+    if (!fin) return;
+    auto f = std::move(fin);
+    fin = nullptr;
+    if (dialogo != nullptr) {
+      gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialogo));
+      // A response emission holds its own reference until its handler returns.
+      g_object_unref(std::exchange(dialogo, nullptr));
+    }
+    f(std::move(rutas));
+  }
 };
 
 void al_responder(GtkNativeDialog* dialogo, gint respuesta, gpointer datos) {
-  std::unique_ptr<Selector> s(static_cast<Selector*>(datos));
+  auto s = *static_cast<std::shared_ptr<Selector>*>(datos);
   std::vector<std::string> rutas;
   if (respuesta == GTK_RESPONSE_ACCEPT) {
     GSList* lista = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialogo));
@@ -74,15 +87,12 @@ void al_responder(GtkNativeDialog* dialogo, gint respuesta, gpointer datos) {
     }
     g_slist_free(lista);
   }
-  auto fin = std::move(s->fin);
-  // The emission holds its own reference until the handler returns.
-  g_object_unref(s->dialogo);
-  fin(std::move(rutas));
+  s->terminar(std::move(rutas));
 }
 
 // Main thread only. With no portal, the native chooser is a GtkFileChooserDialog.
-void mostrar_selector(const Eleccion& e, GtkWindow* padre, AlTerminar fin) {
-  const auto accion = e.accion == Accion::carpeta  ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+std::shared_ptr<Selector> mostrar_selector(const Eleccion& e, GtkWindow* padre, AlTerminar fin) {
+  const auto accion = e.accion == Accion::carpeta   ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                       : e.accion == Accion::guardar ? GTK_FILE_CHOOSER_ACTION_SAVE
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* dialogo =
@@ -99,13 +109,20 @@ void mostrar_selector(const Eleccion& e, GtkWindow* padre, AlTerminar fin) {
   }
   if (e.accion == Accion::guardar) {
     gtk_file_chooser_set_do_overwrite_confirmation(selector, TRUE);
-    if (!e.pedido.nombre_sugerido.empty()) {
-      gtk_file_chooser_set_current_name(selector, e.pedido.nombre_sugerido.c_str());
+    // An empty suggestion is passed on as such: it clears the name field.
+    if (e.pedido.nombre_sugerido) {
+      gtk_file_chooser_set_current_name(selector, e.pedido.nombre_sugerido->c_str());
     }
   }
-  auto* s = new Selector{dialogo, std::move(fin)};
-  g_signal_connect(dialogo, "response", G_CALLBACK(al_responder), s);
+  auto s = std::make_shared<Selector>();
+  s->dialogo = dialogo;
+  s->fin = std::move(fin);
+  g_signal_connect_data(
+      dialogo, "response", G_CALLBACK(al_responder), new std::shared_ptr<Selector>(s),
+      [](gpointer datos, GClosure*) { delete static_cast<std::shared_ptr<Selector>*>(datos); },
+      static_cast<GConnectFlags>(0));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialogo));
+  return s;
 }
 
 struct Mensaje {
@@ -136,23 +153,6 @@ void mostrar_mensaje(GtkWindow* padre, const std::string& titulo, const std::str
                    }),
                    m);
   gtk_widget_show(dialogo);
-}
-
-bool en_el_hilo_principal() { return g_main_context_is_owner(g_main_context_default()) != 0; }
-
-std::optional<std::string> elegir_y_esperar(Eleccion e) {
-  // The main thread runs the dialog; waiting on it there would never end.
-  assert(!en_el_hilo_principal());
-  if (en_el_hilo_principal()) return std::nullopt;
-  auto promesa = std::make_shared<std::promise<std::vector<std::string>>>();
-  auto futuro = promesa->get_future();
-  en_hilo_principal([e = std::move(e), promesa] {
-    mostrar_selector(e, ventana_visible(),
-                     [promesa](std::vector<std::string> rutas) { promesa->set_value(std::move(rutas)); });
-  });
-  auto rutas = futuro.get();
-  if (rutas.empty()) return std::nullopt;
-  return std::move(rutas.front());
 }
 
 // Decoding of the page's arguments: absent or null members take their defaults.
@@ -232,7 +232,8 @@ void ServicioDeDialogos::atender(std::string_view operacion, Llamada llamada) {
     const auto titulo = args.texto("title");
     const auto tipo = args.texto("kind");
     const auto botones = args.texto("buttons");
-    if (args.error.empty() && args.buscar("message") == nullptr) args.error = "`message` is required";
+    if (args.error.empty() && args.buscar("message") == nullptr)
+      args.error = "`message` is required";
     if (!args.error.empty()) {
       llamada.respuesta.error("invalid args for dialog|message: " + args.error);
       return;
@@ -262,7 +263,9 @@ void ServicioDeDialogos::atender(std::string_view operacion, Llamada llamada) {
       e.accion = args.logico("directory") ? Accion::carpeta : Accion::abrir;
     } else {
       e.accion = Accion::guardar;
-      e.pedido.nombre_sugerido = ultimo_componente(args.texto("defaultPath"));
+      auto defecto = args.texto("defaultPath");
+      if (args.buscar("defaultPath") != nullptr)
+        e.pedido.nombre_sugerido = ultimo_componente(defecto);
     }
     if (!args.error.empty()) {
       llamada.respuesta.error("invalid args for dialog|" + op + ": " + args.error);
@@ -288,16 +291,35 @@ void ServicioDeDialogos::atender(std::string_view operacion, Llamada llamada) {
   llamada.respuesta.error("dialog." + op + " is not an operation of this dialog service");
 }
 
-std::optional<std::string> ServicioDeDialogos::elegir_archivo(const PedidoDeDialogo& pedido) {
-  return elegir_y_esperar({Accion::abrir, pedido, false});
-}
-
-std::optional<std::string> ServicioDeDialogos::elegir_carpeta(const PedidoDeDialogo& pedido) {
-  return elegir_y_esperar({Accion::carpeta, pedido, false});
-}
-
-std::optional<std::string> ServicioDeDialogos::elegir_destino(const PedidoDeDialogo& pedido) {
-  return elegir_y_esperar({Accion::guardar, pedido, false});
+std::function<void()> ServicioDeDialogos::mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido,
+                                                  AlElegir fin) {
+  Eleccion e;
+  e.accion = tipo == TipoDeDialogo::carpeta   ? Accion::carpeta
+             : tipo == TipoDeDialogo::destino ? Accion::guardar
+                                              : Accion::abrir;
+  e.pedido = std::move(pedido);
+  // Set on the main thread once shown; only the main thread touches it.
+  auto abierto = std::make_shared<std::shared_ptr<Selector>>();
+  auto cerrado = std::make_shared<bool>(false);
+  en_hilo_principal([abierto, cerrado, e = std::move(e), fin = std::move(fin)]() mutable {
+    if (*cerrado) {
+      fin(std::nullopt);
+      return;
+    }
+    *abierto = mostrar_selector(e, ventana_visible(), [fin](std::vector<std::string> rutas) {
+      if (rutas.empty()) {
+        fin(std::nullopt);
+      } else {
+        fin(std::move(rutas.front()));
+      }
+    });
+  });
+  return [abierto, cerrado] {
+    en_hilo_principal([abierto, cerrado] {
+      *cerrado = true;
+      if (auto s = std::exchange(*abierto, nullptr)) s->terminar({});
+    });
+  };
 }
 
 std::unique_ptr<ServicioNativo> crear_servicio_de_dialogos() {

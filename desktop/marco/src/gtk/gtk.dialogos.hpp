@@ -1,7 +1,8 @@
 // The native-dialog service "dialog" on GTK: file, folder and save pickers and message boxes,
-// for the page's framework operations and for the commands' blocking picks.
+// for the page's framework operations and for the commands' awaited picks.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,11 +27,9 @@ class ServicioDeDialogos final : public ServicioNativo, public Dialogos {
   // Any thread; the dialog is shown on the main thread and the reply sent when it closes.
   void atender(std::string_view operacion, Llamada llamada) override;
 
-  // Blocking picks: worker threads only, never the main thread (which must stay free to run
-  // the dialog). No starting folder is set.
-  std::optional<std::string> elegir_archivo(const PedidoDeDialogo& pedido) override;
-  std::optional<std::string> elegir_carpeta(const PedidoDeDialogo& pedido) override;
-  std::optional<std::string> elegir_destino(const PedidoDeDialogo& pedido) override;
+  // Any thread: the chooser is shown by the main thread, which also calls `fin`. No starting
+  // folder is set; the first path is the answer.
+  std::function<void()> mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido, AlElegir fin) override;
 };
 
 // For the GTK backend: the "dialog" service. The application's dialogos() is the same object

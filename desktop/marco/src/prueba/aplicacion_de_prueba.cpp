@@ -1,8 +1,10 @@
 #include "marco/prueba/aplicacion_de_prueba.hpp"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
+
+#include "marco/runtime.hpp"
 
 namespace marco::prueba {
 
@@ -41,25 +43,67 @@ std::vector<std::string> DialogosGuionados::tipos() const {
   return tipos_;
 }
 
-std::optional<std::string> DialogosGuionados::elegir(const char* tipo,
-                                                     const PedidoDeDialogo& pedido) {
+void DialogosGuionados::retener(bool si) {
   std::lock_guard b(mutex_);
-  pedidos_.push_back(pedido);
-  tipos_.push_back(tipo);
+  retener_ = si;
+}
+
+std::size_t DialogosGuionados::abiertos() const {
+  std::lock_guard b(mutex_);
+  return abiertos_.size();
+}
+
+std::optional<std::string> DialogosGuionados::siguiente() {
   if (respuestas_.empty()) return std::nullopt;
   auto r = std::move(respuestas_.front());
   respuestas_.pop_front();
   return r;
 }
 
-std::optional<std::string> DialogosGuionados::elegir_archivo(const PedidoDeDialogo& p) {
-  return elegir("archivo", p);
+void DialogosGuionados::soltar() {
+  std::vector<std::pair<AlElegir, std::optional<std::string>>> listos;
+  {
+    std::lock_guard b(mutex_);
+    for (auto& [id, fin] : abiertos_) listos.emplace_back(std::move(fin), siguiente());
+    abiertos_.clear();
+  }
+  for (auto& [fin, r] : listos) fin(std::move(r));
 }
-std::optional<std::string> DialogosGuionados::elegir_carpeta(const PedidoDeDialogo& p) {
-  return elegir("carpeta", p);
-}
-std::optional<std::string> DialogosGuionados::elegir_destino(const PedidoDeDialogo& p) {
-  return elegir("destino", p);
+
+std::function<void()> DialogosGuionados::mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido,
+                                                 AlElegir fin) {
+  std::optional<std::string> r;
+  std::uint64_t id = 0;
+  {
+    std::lock_guard b(mutex_);
+    pedidos_.push_back(std::move(pedido));
+    tipos_.push_back(tipo == TipoDeDialogo::archivo   ? "archivo"
+                     : tipo == TipoDeDialogo::carpeta ? "carpeta"
+                                                      : "destino");
+    if (retener_) {
+      id = ++ultimo_;
+      abiertos_.emplace_back(id, std::move(fin));
+    } else {
+      r = siguiente();
+    }
+  }
+  if (id == 0) {
+    fin(std::move(r));
+    return [] {};
+  }
+  return [this, id] {
+    AlElegir cerrado;
+    {
+      std::lock_guard b(mutex_);
+      for (auto it = abiertos_.begin(); it != abiertos_.end(); ++it) {
+        if (it->first != id) continue;
+        cerrado = std::move(it->second);
+        abiertos_.erase(it);
+        break;
+      }
+    }
+    if (cerrado) cerrado(std::nullopt);
+  };
 }
 
 AplicacionDePrueba::AplicacionDePrueba(Constructor& constructor) {
@@ -102,8 +146,8 @@ std::future<Contestacion> AplicacionDePrueba::enviar(std::string orden, Carga ar
                                                      std::string ventana) {
   auto promesa = std::make_shared<std::promise<Contestacion>>();
   auto futuro = promesa->get_future();
-  Llamada llamada{orden, std::move(argumentos),
-                  Respuesta(std::make_unique<CanalDePrueba>(promesa)), this, std::move(ventana)};
+  Llamada llamada{orden, std::move(argumentos), Respuesta(std::make_unique<CanalDePrueba>(promesa)),
+                  this, std::move(ventana)};
   if (!manejador_) throw std::logic_error("no call handler installed");
   if (!manejador_(std::move(llamada))) {
     llamada.respuesta.error(texto_orden_desconocida(orden));
@@ -122,6 +166,65 @@ Contestacion AplicacionDePrueba::llamar(std::string orden, Carga argumentos,
 
 void AplicacionDePrueba::evento_de_ventana(const EventoDeVentana& evento, std::string ventana) {
   for (auto& oyente : oyentes_) oyente(*this, ventana, evento);
+}
+
+AplicacionDePruebaConstruida::AplicacionDePruebaConstruida(Constructor& constructor, Bucle bucle)
+    : app_(std::make_unique<AplicacionDePrueba>(constructor)), bucle_(std::move(bucle)) {}
+
+AplicacionDePruebaConstruida::~AplicacionDePruebaConstruida() = default;
+
+int AplicacionDePruebaConstruida::ejecutar() {
+  const int codigo = bucle_(*app_);
+  // No main loop here: replies and dialogs answer on the threads that make them.
+  tareas_terminadas_ = Runtime::global().terminar_tareas(
+      kPlazoDeCierre, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  return codigo;
+}
+
+namespace {
+
+class ServicioQueRechaza : public ServicioNativo {
+ public:
+  explicit ServicioQueRechaza(std::string nombre) : nombre_(std::move(nombre)) {}
+  std::string_view nombre() const override { return nombre_; }
+  void atender(std::string_view operacion, Llamada llamada) override {
+    llamada.respuesta.error(nombre_ + "." + std::string(operacion) +
+                            " is not served by the test backend");
+  }
+
+ private:
+  std::string nombre_;
+};
+
+// Tells the test when the application it built is gone.
+class ConAviso : public AplicacionDePruebaConstruida {
+ public:
+  ConAviso(Constructor& constructor, Bucle bucle, std::shared_ptr<std::atomic<bool>> destruida)
+      : AplicacionDePruebaConstruida(constructor, std::move(bucle)),
+        destruida_(std::move(destruida)) {}
+  ~ConAviso() override {
+    if (destruida_) *destruida_ = true;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> destruida_;
+};
+
+}  // namespace
+
+Backend backend_de_prueba(AplicacionDePruebaConstruida::Bucle bucle,
+                          std::shared_ptr<std::atomic<bool>> destruida) {
+  Backend b;
+  b.dialogos = [] { return std::make_unique<ServicioQueRechaza>("dialog"); };
+  b.actualizador = [] { return std::make_unique<ServicioQueRechaza>("updater"); };
+  b.proceso = [] { return std::make_unique<ServicioQueRechaza>("process"); };
+  b.construir = [bucle = std::move(bucle), destruida](
+                    Constructor constructor,
+                    Contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
+    return std::unique_ptr<AplicacionConstruida>(
+        std::make_unique<ConAviso>(constructor, bucle, destruida));
+  };
+  return b;
 }
 
 }  // namespace marco::prueba

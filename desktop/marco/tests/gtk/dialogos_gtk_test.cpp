@@ -1,6 +1,7 @@
-// The GTK dialog service under Xvfb: the commands' blocking picks and the page's operations,
+// The GTK dialog service under Xvfb: the commands' awaited picks and the page's operations,
 // answered by acting on the dialogs the service shows.
-#include "gtk/gtk.dialogos.hpp"
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -9,32 +10,35 @@
 #include <future>
 #include <thread>
 
-#include <gtest/gtest.h>
-#include <gtk/gtk.h>
-
+#include "gtk/gtk.dialogos.hpp"
 #include "marco/prueba/aplicacion_de_prueba.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using marco::PedidoDeDialogo;
+using marco::TipoDeDialogo;
 using marco::gtk::ServicioDeDialogos;
 
-// Runs the main loop until `listo` or 20 s.
+// Runs the main loop until `listo` or the time limit.
 template <class F>
-void girar_hasta(F listo) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+void girar_hasta(std::chrono::milliseconds tope, F listo) {
+  const auto limite = std::chrono::steady_clock::now() + tope;
   while (!listo() && std::chrono::steady_clock::now() < limite) {
     g_main_context_iteration(nullptr, FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
+template <class F>
+void girar_hasta(F listo) {
+  girar_hasta(std::chrono::seconds(20), std::move(listo));
+}
 
 // The visible dialog window of this type with this title, after the main loop shows it.
-template <class T = GtkWindow>
-GtkWindow* esperar_ventana(GType tipo, const std::string& titulo) {
+GtkWindow* esperar_ventana(GType tipo, const std::string& titulo,
+                           std::chrono::milliseconds limite = std::chrono::seconds(20)) {
   GtkWindow* hallada = nullptr;
-  girar_hasta([&] {
+  girar_hasta(limite, [&] {
     GList* todas = gtk_window_list_toplevels();
     for (GList* l = todas; l != nullptr; l = l->next) {
       auto* w = GTK_WINDOW(l->data);
@@ -71,11 +75,18 @@ struct DialogosGtk : ::testing::Test {
   }
   ~DialogosGtk() override { fs::remove_all(raiz); }
 
-  // A pick on a worker thread, as a command makes it; the main loop keeps running here.
-  std::future<std::optional<std::string>> en_trabajador(
-      std::optional<std::string> (ServicioDeDialogos::*pick)(const PedidoDeDialogo&),
-      PedidoDeDialogo pedido) {
-    return std::async(std::launch::async, [this, pick, pedido] { return (servicio.*pick)(pedido); });
+  // A pick asked from another thread, as a command's task asks it; the main loop keeps
+  // running here. `cerrar` receives the early close.
+  std::future<std::optional<std::string>> mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido,
+                                                  std::function<void()>* cerrar = nullptr) {
+    auto p = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto f = p->get_future();
+    std::async(std::launch::async, [&] {
+      auto c = servicio.mostrar(tipo, std::move(pedido),
+                                [p](std::optional<std::string> r) { p->set_value(std::move(r)); });
+      if (cerrar) *cerrar = std::move(c);
+    }).get();
+    return f;
   }
 
   std::optional<std::string> esperar(std::future<std::optional<std::string>>& f) {
@@ -95,8 +106,8 @@ struct DialogosGtk : ::testing::Test {
 };
 
 TEST_F(DialogosGtk, ElegirArchivoConTituloYFiltrosEnOrden) {
-  auto f = en_trabajador(&ServicioDeDialogos::elegir_archivo,
-                         {"Abrir datos", {{"Uno", {"csv", "tsv"}}, {"Dos", {"json"}}}, ""});
+  auto f = mostrar(TipoDeDialogo::archivo,
+                   {"Abrir datos", {{"Uno", {"csv", "tsv"}}, {"Dos", {"json"}}}, std::nullopt});
   GtkWindow* d = esperar_ventana(GTK_TYPE_FILE_CHOOSER_DIALOG, "Abrir datos");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(d)), GTK_FILE_CHOOSER_ACTION_OPEN);
@@ -107,7 +118,7 @@ TEST_F(DialogosGtk, ElegirArchivoConTituloYFiltrosEnOrden) {
 }
 
 TEST_F(DialogosGtk, CancelarDaNada) {
-  auto f = en_trabajador(&ServicioDeDialogos::elegir_carpeta, {"La carpeta del proyecto", {}, ""});
+  auto f = mostrar(TipoDeDialogo::carpeta, {"La carpeta del proyecto", {}, std::nullopt});
   GtkWindow* d = esperar_ventana(GTK_TYPE_FILE_CHOOSER_DIALOG, "La carpeta del proyecto");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(d)),
@@ -117,7 +128,7 @@ TEST_F(DialogosGtk, CancelarDaNada) {
 }
 
 TEST_F(DialogosGtk, GuardarSugiereElNombre) {
-  auto f = en_trabajador(&ServicioDeDialogos::elegir_destino, {"Guardar", {}, "plan.zavel"});
+  auto f = mostrar(TipoDeDialogo::destino, {"Guardar", {}, "plan.zavel"});
   GtkWindow* d = esperar_ventana(GTK_TYPE_FILE_CHOOSER_DIALOG, "Guardar");
   ASSERT_NE(d, nullptr);
   auto* selector = GTK_FILE_CHOOSER(d);
@@ -133,18 +144,35 @@ TEST_F(DialogosGtk, GuardarSugiereElNombre) {
   EXPECT_EQ(esperar(f), raiz + "/plan.zavel");
 }
 
+// The application's end closes an open chooser: the pick answers nullopt and the window goes.
+TEST_F(DialogosGtk, CerrarAntesDeQueElUsuarioConteste) {
+  std::function<void()> cerrar;
+  auto f = mostrar(TipoDeDialogo::archivo, {"Abrir un plan", {}, std::nullopt}, &cerrar);
+  GtkWindow* d = esperar_ventana(GTK_TYPE_FILE_CHOOSER_DIALOG, "Abrir un plan");
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(cerrar);
+  cerrar();
+  cerrar();  // twice is harmless
+  EXPECT_EQ(esperar(f), std::nullopt);
+  EXPECT_EQ(esperar_ventana(GTK_TYPE_FILE_CHOOSER_DIALOG, "Abrir un plan",
+                            std::chrono::milliseconds(300)),
+            nullptr);
+}
+
 TEST_F(DialogosGtk, OperacionesDeLaPagina) {
   marco::prueba::AplicacionDePrueba app;
   auto llamar = [&](std::string op, nlohmann::json args) {
     auto p = std::make_shared<std::promise<marco::prueba::Contestacion>>();
     struct Canal : marco::CanalDeRespuesta {
-      explicit Canal(std::shared_ptr<std::promise<marco::prueba::Contestacion>> p) : p(std::move(p)) {}
+      explicit Canal(std::shared_ptr<std::promise<marco::prueba::Contestacion>> p)
+          : p(std::move(p)) {}
       void resolver(std::string j) override { p->set_value({true, std::move(j)}); }
       void rechazar(std::string j) override { p->set_value({false, std::move(j)}); }
       std::shared_ptr<std::promise<marco::prueba::Contestacion>> p;
     };
-    servicio.atender(op, marco::Llamada{"plugin:dialog|" + op, std::move(args),
-                                        marco::Respuesta(std::make_unique<Canal>(p)), &app, "main"});
+    servicio.atender(op,
+                     marco::Llamada{"plugin:dialog|" + op, std::move(args),
+                                    marco::Respuesta(std::make_unique<Canal>(p)), &app, "main"});
     return p->get_future();
   };
   auto listo = [](auto& f) {
@@ -152,9 +180,10 @@ TEST_F(DialogosGtk, OperacionesDeLaPagina) {
   };
 
   // A message box: accepted with OK, refused with Cancel.
-  for (auto [respuesta, esperado] : {std::pair{GTK_RESPONSE_OK, "true"},
-                                     std::pair{GTK_RESPONSE_CANCEL, "false"}}) {
-    auto f = llamar("message", {{"message", "¿Seguro?"}, {"title", "Zavel"}, {"buttons", "OkCancel"}});
+  for (auto [respuesta, esperado] :
+       {std::pair{GTK_RESPONSE_OK, "true"}, std::pair{GTK_RESPONSE_CANCEL, "false"}}) {
+    auto f =
+        llamar("message", {{"message", "¿Seguro?"}, {"title", "Zavel"}, {"buttons", "OkCancel"}});
     GtkWindow* d = esperar_ventana(GTK_TYPE_MESSAGE_DIALOG, "Zavel");
     ASSERT_NE(d, nullptr);
     gchar* texto = nullptr;
@@ -169,7 +198,8 @@ TEST_F(DialogosGtk, OperacionesDeLaPagina) {
   }
 
   // open: several files, then a cancelled save answers null.
-  auto f = llamar("open", {{"title", "Varios"}, {"multiple", true},
+  auto f = llamar("open", {{"title", "Varios"},
+                           {"multiple", true},
                            {"filters", {{{"name", "CSV"}, {"extensions", {"csv"}}}}}});
   GtkWindow* d = esperar_ventana(GTK_TYPE_FILE_CHOOSER_DIALOG, "Varios");
   ASSERT_NE(d, nullptr);
@@ -193,9 +223,15 @@ TEST_F(DialogosGtk, OperacionesDeLaPagina) {
   EXPECT_TRUE(c.ok);
   EXPECT_EQ(c.json, "null");
 
-  c = [&] { auto g = llamar("prompt", nlohmann::json::object()); return g.get(); }();
+  c = [&] {
+    auto g = llamar("prompt", nlohmann::json::object());
+    return g.get();
+  }();
   EXPECT_FALSE(c.ok);
-  c = [&] { auto g = llamar("message", {{"title", "sin texto"}}); return g.get(); }();
+  c = [&] {
+    auto g = llamar("message", {{"title", "sin texto"}});
+    return g.get();
+  }();
   EXPECT_FALSE(c.ok);
 }
 

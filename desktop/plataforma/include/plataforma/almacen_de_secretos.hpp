@@ -61,6 +61,11 @@ class AlmacenDeSecretos {
   // earlier entry as it was. A secret over kTopeDelSecreto is refused before the store.
   virtual zavel::Resultado<void> escribir(const Credencial& credencial,
                                           std::string_view secreto) = 0;
+  // Removes the other entries under the target name that a write may leave beside its own (an
+  // entry another program made with other fields), so that none of them is read back later.
+  // Reads prefer this program's own entry, so a leftover that could not be removed does not
+  // undo a write. Windows keeps one credential per target name: nothing to do there.
+  virtual zavel::Resultado<void> quitar_duplicados(const Credencial& credencial) = 0;
   // True when an entry was removed, false when there was none.
   virtual zavel::Resultado<bool> borrar(const Credencial& credencial) = 0;
 };

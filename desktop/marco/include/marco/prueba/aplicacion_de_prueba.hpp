@@ -1,9 +1,13 @@
 // Headless backend: the framework's interface in-process, for tests. No display needed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,24 +29,31 @@ struct Contestacion {
   std::string texto() const;
 };
 
-// Dialogs that answer from a script instead of the user.
+// Dialogs that answer from a script instead of the user: at once with the next queued answer
+// (none queued: the user cancels), or, while held, only when released or closed early.
 class DialogosGuionados : public Dialogos {
  public:
   // Queues the answer of the next pick (nullopt: the user cancels).
   void responder(std::optional<std::string> ruta);
+  // While held, picks stay open like a dialog the user has not answered yet.
+  void retener(bool si);
+  // Answers every pick still open with the queued answers, in order.
+  void soltar();
+  std::size_t abiertos() const;
   std::vector<PedidoDeDialogo> pedidos() const;
   std::vector<std::string> tipos() const;  // "archivo", "carpeta", "destino" per pick
 
-  std::optional<std::string> elegir_archivo(const PedidoDeDialogo& pedido) override;
-  std::optional<std::string> elegir_carpeta(const PedidoDeDialogo& pedido) override;
-  std::optional<std::string> elegir_destino(const PedidoDeDialogo& pedido) override;
+  std::function<void()> mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido, AlElegir fin) override;
 
  private:
-  std::optional<std::string> elegir(const char* tipo, const PedidoDeDialogo& pedido);
+  std::optional<std::string> siguiente();  // with mutex_ held
   mutable std::mutex mutex_;
   std::deque<std::optional<std::string>> respuestas_;
   std::vector<PedidoDeDialogo> pedidos_;
   std::vector<std::string> tipos_;
+  bool retener_ = false;
+  std::uint64_t ultimo_ = 0;
+  std::vector<std::pair<std::uint64_t, AlElegir>> abiertos_;
 };
 
 class AplicacionDePrueba : public Aplicacion {
@@ -83,5 +94,27 @@ class AplicacionDePrueba : public Aplicacion {
   ManejadorDeLlamadas manejador_;
   std::vector<OyenteDeVentana> oyentes_;
 };
+
+// The headless application as a backend builds it: its "event loop" is a function of the test,
+// and the loop's end is the real one: the application's tasks end (Runtime::terminar_tareas)
+// before ejecutar() returns and the start-up may destroy the application.
+class AplicacionDePruebaConstruida : public AplicacionConstruida {
+ public:
+  using Bucle = std::function<int(AplicacionDePrueba& app)>;
+  AplicacionDePruebaConstruida(Constructor& constructor, Bucle bucle);
+  ~AplicacionDePruebaConstruida() override;
+  int ejecutar() override;
+  bool se_puede_destruir() const override { return tareas_terminadas_; }
+
+ private:
+  std::unique_ptr<AplicacionDePrueba> app_;
+  Bucle bucle_;
+  bool tareas_terminadas_ = true;
+};
+
+// A backend whose services answer every operation with an error and whose application runs
+// `bucle` as its event loop. `destruida` (optional) is set when the application is destroyed.
+Backend backend_de_prueba(AplicacionDePruebaConstruida::Bucle bucle,
+                          std::shared_ptr<std::atomic<bool>> destruida = nullptr);
 
 }  // namespace marco::prueba
