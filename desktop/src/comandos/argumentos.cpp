@@ -94,7 +94,8 @@ Resultado<ArchivoDeProyecto> Decodificador<ArchivoDeProyecto>::decodificar(
     return a;
   }
   if (!v.is_object()) return fallo(tipo_invalido(v, "struct ArchivoDeProyecto"));
-  for (auto [clave, destino] : {std::pair{"nombre", &a.nombre}, std::pair{"contenido", &a.contenido}}) {
+  for (auto [clave, destino] :
+       {std::pair{"nombre", &a.nombre}, std::pair{"contenido", &a.contenido}}) {
     auto it = v.find(clave);
     if (it == v.end()) return fallo(std::string("missing field `") + clave + "`");
     auto r = Decodificador<std::string>::decodificar(*it);
@@ -107,12 +108,20 @@ Resultado<ArchivoDeProyecto> Decodificador<ArchivoDeProyecto>::decodificar(
 namespace detalle {
 
 Resultado<const nlohmann::json*> buscar(const marco::Llamada& llamada, std::string_view clave) {
+  if (const auto* ilegibles = std::get_if<marco::ArgumentosIlegibles>(&llamada.argumentos)) {
+    return fallo(texto_de_argumento_invalido(llamada.orden, clave, ilegibles->motivo));
+  }
+  if (std::holds_alternative<marco::ArgumentosEnTexto>(llamada.argumentos)) {
+    // The dispatcher reads them before the body runs; a body reached another way has not.
+    return fallo(texto_de_argumento_invalido(llamada.orden, clave,
+                                             "the arguments were not read before the command ran"));
+  }
   const auto* json = std::get_if<nlohmann::json>(&llamada.argumentos);
   if (json == nullptr) {
-    return fallo(texto_de_argumento_invalido(
-        llamada.orden, clave,
-        "command " + llamada.orden + " expected a value for key " + std::string(clave) +
-            " but the IPC call used a bytes payload"));
+    return fallo(texto_de_argumento_invalido(llamada.orden, clave,
+                                             "command " + llamada.orden +
+                                                 " expected a value for key " + std::string(clave) +
+                                                 " but the IPC call used a bytes payload"));
   }
   if (!json->is_object()) return static_cast<const nlohmann::json*>(nullptr);
   auto it = json->find(clave);
