@@ -15,7 +15,7 @@ namespace marco {
 // unknown).
 std::string_view tipo_de_contenido(std::string_view ruta);
 
-// HTML documents get the policy header.
+// HTML documents get the script hashes in their policy header.
 bool es_documento_html(std::string_view ruta);
 
 // The bytes of a brotli stream.
@@ -23,7 +23,8 @@ zavel::Resultado<std::string> descomprimir_brotli(std::string_view comprimido);
 
 // The policy with these sources appended to its script-src directive (added as a directive
 // when the policy has none).
-std::string politica_con_scripts(std::string_view politica, const std::vector<std::string_view>& fuentes);
+std::string politica_con_scripts(std::string_view politica,
+                                 const std::vector<std::string_view>& fuentes);
 
 // What the request path "/a/b.html" names in the embedded set: "/" is the start document;
 // percent escapes are decoded. Empty when the path is not one the set can hold.
@@ -32,11 +33,12 @@ std::string ruta_del_recurso(std::string_view ruta_pedida);
 struct RecursoServido {
   std::string cuerpo;
   std::string_view tipo;
-  std::string politica;  // empty for anything but HTML documents
+  std::string politica;  // with the script hashes for HTML documents
 };
 
 // Looks a request path up among the embedded files and prepares the response; the error
 // text says why nothing can be served ("not found" for an absent path).
-zavel::Resultado<RecursoServido> servir_recurso(const Contexto& contexto, std::string_view ruta_pedida);
+zavel::Resultado<RecursoServido> servir_recurso(const Contexto& contexto,
+                                                std::string_view ruta_pedida);
 
 }  // namespace marco

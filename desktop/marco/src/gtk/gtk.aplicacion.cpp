@@ -100,6 +100,8 @@ zavel::Resultado<void> AplicacionGtk::construir() {
   constructor_.poner_estado_en(estado());
   std::vector<ServicioNativo*> servicios;
   for (auto& s : servicios_) servicios.push_back(s.get());
+  origenes_.propios = {kOrigenPropio};
+  origenes_.en_marcos = origenes_de_marcos(contexto_.configuracion.politica_de_contenido);
   puente_ = std::make_unique<Puente>(constructor_.llave_hex(), contexto_, *this, *this, std::move(servicios),
                                      constructor_.manejador());
   if (auto r = crear_contexto_web(); !r) return r;
@@ -173,10 +175,13 @@ void AplicacionGtk::avisar(VentanaGtk& v, const EventoDeVentana& evento) {
 
 bool AplicacionGtk::muestra_contenido_propio(WebKitWebView* vista) {
   const gchar* uri = webkit_web_view_get_uri(vista);
-  if (!uri) return false;
-  std::string_view u(uri);
-  std::string_view origen(kOrigenPropio);
-  return u.starts_with(origen) && u.size() > origen.size() && u[origen.size()] == '/';
+  const auto* origenes = origenes_de_la_vista(vista);
+  if (!uri || !origenes || !es_de(uri, origenes->propios)) return false;
+  // A script, an image or an SVG file shown as the page is no document of the application.
+  WebKitWebResource* principal = webkit_web_view_get_main_resource(vista);
+  WebKitURIResponse* respuesta = principal ? webkit_web_resource_get_response(principal) : nullptr;
+  const gchar* tipo = respuesta ? webkit_uri_response_get_mime_type(respuesta) : nullptr;
+  return tipo && g_str_equal(tipo, "text/html");
 }
 
 void AplicacionGtk::emitir(std::string_view evento, std::string payload_json) {

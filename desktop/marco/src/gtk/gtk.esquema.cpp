@@ -8,11 +8,11 @@ namespace marco::gtk {
 
 namespace {
 
-void responder(WebKitURISchemeRequest* pedido, guint estado, std::string cuerpo, std::string_view tipo,
-               const std::string& politica) {
+void responder(WebKitURISchemeRequest* pedido, guint estado, std::string cuerpo,
+               std::string_view tipo, const std::string& politica) {
   auto* datos = new std::string(std::move(cuerpo));
-  GBytes* bytes = g_bytes_new_with_free_func(datos->data(), datos->size(),
-                                             [](gpointer d) { delete static_cast<std::string*>(d); }, datos);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      datos->data(), datos->size(), [](gpointer d) { delete static_cast<std::string*>(d); }, datos);
   GInputStream* flujo = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* respuesta =
       webkit_uri_scheme_response_new(flujo, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -22,7 +22,8 @@ void responder(WebKitURISchemeRequest* pedido, guint estado, std::string cuerpo,
   // The header list replaces what set_content_type recorded: the type goes in it too.
   SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabeceras, "Content-Type", tipo_c.c_str());
-  if (!politica.empty()) soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
+  if (!politica.empty())
+    soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
   soup_message_headers_append(cabeceras, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(respuesta, cabeceras);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(pedido, respuesta);
@@ -38,13 +39,13 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer datos) {
   std::string_view u(uri ? uri : "");
   std::string_view origen(kOrigenPropio);
   if (!u.starts_with(origen) || u.size() == origen.size() || u[origen.size()] != '/') {
-    responder(pedido, 404, {}, "text/plain", {});
+    responder(pedido, 404, {}, "text/plain", app->contexto().configuracion.politica_de_contenido);
     return;
   }
   const gchar* ruta = webkit_uri_scheme_request_get_path(pedido);
   auto recurso = servir_recurso(app->contexto(), ruta ? ruta : "/");
   if (!recurso) {
-    responder(pedido, 404, {}, "text/plain", {});
+    responder(pedido, 404, {}, "text/plain", app->contexto().configuracion.politica_de_contenido);
     return;
   }
   responder(pedido, 200, std::move(recurso->cuerpo), recurso->tipo, recurso->politica);
@@ -53,29 +54,22 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer datos) {
 // A document of the application's own content never shows inside a frame, not even inside
 // its own page: the engine ignores frame-ancestors on this scheme, so the response is refused
 // here. Subresources are not policy decisions, so only documents are affected.
-gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo, gpointer) {
+gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo,
+                    gpointer) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* d = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(d)) {
       WebKitURIRequest* pedido = webkit_response_policy_decision_get_request(d);
       const gchar* uri = webkit_uri_request_get_uri(pedido);
-      if (uri && g_str_has_prefix(uri, kEsquema) && uri[std::char_traits<char>::length(kEsquema)] == ':') {
+      if (uri && g_str_has_prefix(uri, kEsquema) &&
+          uri[std::char_traits<char>::length(kEsquema)] == ':') {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
     }
   }
-  // Files dropped on the window are the application's to handle: the engine would otherwise
-  // navigate the window to the dropped file and the application's page would be gone.
-  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* accion =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
-    if (uri && g_str_has_prefix(uri, "file:")) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-  }
+  // Navigations (dropped files included, which the engine would open as file: pages) are
+  // decided in gtk.navegacion.cpp.
   return FALSE;
 }
 
