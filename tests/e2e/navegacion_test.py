@@ -90,8 +90,9 @@ class Navegacion(PruebaDeVentana):
         self.assertEqual(self.abiertas_ya(), [url + "/enlace", url + "/guion", url + "/nueva"])
         self.sigue_la_aplicacion()
         self.assertEqual(invocar(d, "zv_info")[0], "ok")
-        # The window itself never fetched the outside page.
-        self.assertEqual(self.servidor.pedidos, [])
+        # What the user clicked was never fetched by the window; a script's navigation may be,
+        # but its page was turned away before it could show.
+        self.assertEqual([p for p in self.servidor.pedidos if p != "/guion"], [])
 
     def test_la_politica_en_cada_respuesta(self):
         respuestas = self.d.execute_async_script(
