@@ -64,6 +64,43 @@ std::vector<std::string> origenes_de_marcos(std::string_view politica) {
   return r;
 }
 
+std::string origen_de_desarrollo(std::string_view url) {
+  std::string origen = origen_de(url);
+  if (!origen.starts_with("http://") || url.find_first_of(" \t\r\n") != std::string_view::npos)
+    return {};
+  std::string_view anfitrion = std::string_view(origen).substr(7);
+  if (anfitrion.starts_with("[::1]")) {
+    anfitrion.remove_prefix(5);
+  } else {
+    const auto puerto = anfitrion.rfind(':');
+    const std::string_view nombre = anfitrion.substr(0, puerto);
+    bool loopback = nombre == "localhost";
+    if (!loopback && nombre.starts_with("127.")) {
+      int partes = 2;  // "127" and the first after it
+      bool cifras = true;
+      for (char c : nombre.substr(4)) {
+        if (c == '.') {
+          ++partes;
+        } else if (c < '0' || c > '9') {
+          cifras = false;
+        }
+      }
+      loopback = cifras && partes == 4 && nombre.back() != '.' &&
+                 nombre.find("..") == std::string_view::npos;
+    }
+    if (!loopback) return {};
+    anfitrion.remove_prefix(nombre.size());
+  }
+  // What is left is the port, if any.
+  if (!anfitrion.empty()) {
+    if (anfitrion.front() != ':' || anfitrion.size() < 2 || anfitrion.size() > 6) return {};
+    for (char c : anfitrion.substr(1)) {
+      if (c < '0' || c > '9') return {};
+    }
+  }
+  return origen;
+}
+
 Navegacion decidir_navegacion(std::string_view uri, bool ventana_nueva,
                               const OrigenesDeLaVentana& origenes) {
   const std::string origen = origen_de(uri);

@@ -29,6 +29,10 @@ bool es_de(std::string_view uri, const std::vector<std::string>& origenes);
 // The outside http(s) origins among the sources of the policy's frame-src directive.
 std::vector<std::string> origenes_de_marcos(std::string_view politica);
 
+// The origin of a development server address: plain http on the loopback host (localhost,
+// 127.0.0.0/8 or [::1]); empty for any other address.
+std::string origen_de_desarrollo(std::string_view url);
+
 // What to do with a navigation of the window's page to `uri`; `ventana_nueva` when the page
 // asked for a new window (a new window is never opened).
 Navegacion decidir_navegacion(std::string_view uri, bool ventana_nueva,

@@ -56,3 +56,28 @@ TEST(Navegacion, OrigenesDeMarcosDeLaPolitica) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Navegacion, ServidorDeDesarrolloSoloEnElPropioEquipo) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"http://localhost:4180/", "http://localhost:4180"},
+      {"http://127.0.0.1:8000", "http://127.0.0.1:8000"},
+      {"HTTP://LOCALHOST/app/", "http://localhost"},
+      {"http://127.1.2.3:9/", "http://127.1.2.3:9"},
+      {"http://[::1]:5173/", "http://[::1]:5173"},
+      {"https://localhost:4180/", ""},
+      {"http://192.168.1.2:4180/", ""},
+      {"http://localhost.example.org/", ""},
+      {"http://127.0.0.1.example.org/", ""},
+      {"http://evil@example.org/", ""},
+      {"http://localhost:41a/", ""},
+      {"zavel://localhost/", ""},
+      {"localhost:4180", ""},
+      {"", ""},
+  };
+  for (const auto& [url, origen] : casos)
+    EXPECT_EQ(marco::origen_de_desarrollo(url), origen) << url;
+}
+
+}  // namespace

@@ -1,14 +1,38 @@
 // Process entry: the start-up on the GTK backend.
-#include <cstring>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "arranque/arranque.hpp"
 #include "marco/backend_gtk.hpp"
 
+namespace {
+
+constexpr std::string_view kOpcionDeDesarrollo = "--servidor-de-desarrollo";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // WebDriver sessions only when asked for explicitly; never by default.
-  bool automatizacion = false;
+  marco::OpcionesGtk opciones;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automatizacion") == 0) automatizacion = true;
+    const std::string_view arg = argv[i];
+    // WebDriver sessions only when asked for explicitly; never by default.
+    if (arg == "--automatizacion") opciones.automatizacion = true;
+    if (arg == kOpcionDeDesarrollo || arg.starts_with(std::string(kOpcionDeDesarrollo) + "=")) {
+#ifdef ZAVEL_DESARROLLO
+      // Without an address: the configuration's.
+      opciones.servidor_de_desarrollo = std::string(arg.size() > kOpcionDeDesarrollo.size()
+                                                        ? arg.substr(kOpcionDeDesarrollo.size() + 1)
+                                                        : "");
+#else
+      // Only development builds may load pages from outside the program.
+      std::fprintf(stderr,
+                   "Esta compilación de Zavel no es de desarrollo: la opción "
+                   "--servidor-de-desarrollo sólo la "
+                   "aceptan las compilaciones de desarrollo.\n");
+      return zavel::arranque::kSalidaPorFallo;
+#endif
+    }
   }
-  return zavel::arranque::arrancar(marco::backend_gtk(automatizacion));
+  return zavel::arranque::arrancar(marco::backend_gtk(opciones));
 }

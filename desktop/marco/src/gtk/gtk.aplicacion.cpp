@@ -70,9 +70,11 @@ GtkWindow* ventana_nativa(Aplicacion& app, std::string_view etiqueta) {
   return v ? v->ventana : nullptr;
 }
 
-AplicacionGtk::AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion)
+AplicacionGtk::AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion,
+                             std::optional<std::string> servidor_de_desarrollo)
     : constructor_(std::move(constructor)),
       contexto_(std::move(contexto)),
+      servidor_pedido_(std::move(servidor_de_desarrollo)),
       automatizacion_(automatizacion),
       vivo_(std::make_shared<AplicacionGtk*>(this)) {}
 
@@ -101,6 +103,18 @@ zavel::Resultado<void> AplicacionGtk::construir() {
   std::vector<ServicioNativo*> servicios;
   for (auto& s : servicios_) servicios.push_back(s.get());
   origenes_.propios = {kOrigenPropio};
+  if (servidor_pedido_) {
+    // The development server takes the place of the embedded files, the bridge included.
+    servidor_de_desarrollo_ =
+        servidor_pedido_->empty() ? contexto_.configuracion.servidor_de_desarrollo : *servidor_pedido_;
+    auto origen = origen_de_desarrollo(servidor_de_desarrollo_);
+    if (origen.empty()) {
+      return zavel::fallo("el servidor de desarrollo ha de ser una dirección http del propio equipo "
+                          "(localhost, 127.0.0.1 o [::1]): " +
+                          servidor_de_desarrollo_);
+    }
+    origenes_.propios = {std::move(origen)};
+  }
   origenes_.en_marcos = origenes_de_marcos(contexto_.configuracion.politica_de_contenido);
   puente_ = std::make_unique<Puente>(constructor_.llave_hex(), contexto_, *this, *this, std::move(servicios),
                                      constructor_.manejador());
@@ -271,15 +285,16 @@ std::string AplicacionGtk::version_del_motor() {
 
 namespace marco {
 
-Backend backend_gtk(bool automatizacion) {
+Backend backend_gtk(OpcionesGtk opciones) {
   Backend b;
   // Each factory gives way to the real service as it lands.
   b.dialogos = [] { return gtk::crear_servicio_de_dialogos(); };
   b.actualizador = [] { return crear_servicio_de_actualizacion(); };
   b.proceso = [] { return crear_servicio_de_proceso(); };
-  b.construir = [automatizacion](Constructor constructor,
-                                 Contexto contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
-    auto app = std::make_unique<gtk::AplicacionGtk>(std::move(constructor), std::move(contexto), automatizacion);
+  b.construir = [opciones](Constructor constructor,
+                           Contexto contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
+    auto app = std::make_unique<gtk::AplicacionGtk>(std::move(constructor), std::move(contexto),
+                                                    opciones.automatizacion, opciones.servidor_de_desarrollo);
     if (auto r = app->construir(); !r) return std::move(r).como_error();
     return std::unique_ptr<AplicacionConstruida>(std::move(app));
   };

@@ -43,7 +43,9 @@ struct VentanaGtk {
 
 class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, public VentanasDelPuente {
  public:
-  AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion);
+  // `servidor_de_desarrollo`: see OpcionesGtk.
+  AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion,
+                std::optional<std::string> servidor_de_desarrollo = std::nullopt);
   ~AplicacionGtk() override;
 
   // Creates the web context, the windows and their views. Fails with a description.
@@ -69,6 +71,8 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   const Contexto& contexto() const { return contexto_; }
   // Where the windows' pages may go; fixed once the application is built.
   const OrigenesDeLaVentana& origenes() const { return origenes_; }
+  // The development server the window "main" loads from; empty when it loads the embedded files.
+  const std::string& servidor_de_desarrollo() const { return servidor_de_desarrollo_; }
   Puente& puente() { return *puente_; }
   // Window listeners, in the order they were added.
   void avisar(VentanaGtk& v, const EventoDeVentana& evento);
@@ -85,6 +89,8 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   Constructor constructor_;
   Contexto contexto_;
   OrigenesDeLaVentana origenes_;
+  std::optional<std::string> servidor_pedido_;
+  std::string servidor_de_desarrollo_;
   bool automatizacion_;
   bool herramientas_ = false;
   std::vector<std::unique_ptr<ServicioNativo>> servicios_;
@@ -114,6 +120,8 @@ void conectar_automatizacion(AplicacionGtk& app, WebKitWebContext* contexto);
 void conectar_politicas(AplicacionGtk& app, VentanaGtk& v);
 // Keeps the window on the application's own origins (the rest to the system browser).
 void conectar_navegacion(AplicacionGtk& app, VentanaGtk& v);
+// While the development server does not answer, a local page says so and the load is retried.
+void conectar_espera_del_servidor(AplicacionGtk& app, VentanaGtk& v);
 // The origins of the application the view belongs to; null for a view of no application.
 const OrigenesDeLaVentana* origenes_de_la_vista(WebKitWebView* vista);
 

@@ -5,6 +5,9 @@
 (function () {
   'use strict';
   if (document.contentType !== 'text/html') return;
+  // The engine matches hosts without their ports: the origin is checked whole here.
+  const propios = @@MARCO_ORIGENES@@;
+  if (propios.indexOf(location.protocol + '//' + location.host) < 0) return;
   if (Object.prototype.hasOwnProperty.call(window, '__MARCO__')) return;
   const manejadores = window.webkit && window.webkit.messageHandlers;
   const canal = manejadores && manejadores.marco;
