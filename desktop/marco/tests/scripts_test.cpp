@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "marco/scripts_de_pagina.hpp"
+
+#include <gtest/gtest.h>
 
 TEST(ScriptsDePagina, CuatroEnOrdenYLaLlaveSoloEnElNucleo) {
   auto s = marco::scripts_de_pagina();

@@ -94,8 +94,7 @@ Resultado<ArchivoDeProyecto> Decodificador<ArchivoDeProyecto>::decodificar(
     return a;
   }
   if (!v.is_object()) return fallo(tipo_invalido(v, "struct ArchivoDeProyecto"));
-  for (auto [clave, destino] :
-       {std::pair{"nombre", &a.nombre}, std::pair{"contenido", &a.contenido}}) {
+  for (auto [clave, destino] : {std::pair{"nombre", &a.nombre}, std::pair{"contenido", &a.contenido}}) {
     auto it = v.find(clave);
     if (it == v.end()) return fallo(std::string("missing field `") + clave + "`");
     auto r = Decodificador<std::string>::decodificar(*it);
@@ -118,10 +117,10 @@ Resultado<const nlohmann::json*> buscar(const marco::Llamada& llamada, std::stri
   }
   const auto* json = std::get_if<nlohmann::json>(&llamada.argumentos);
   if (json == nullptr) {
-    return fallo(texto_de_argumento_invalido(llamada.orden, clave,
-                                             "command " + llamada.orden +
-                                                 " expected a value for key " + std::string(clave) +
-                                                 " but the IPC call used a bytes payload"));
+    return fallo(texto_de_argumento_invalido(
+        llamada.orden, clave,
+        "command " + llamada.orden + " expected a value for key " + std::string(clave) +
+            " but the IPC call used a bytes payload"));
   }
   if (!json->is_object()) return static_cast<const nlohmann::json*>(nullptr);
   auto it = json->find(clave);
