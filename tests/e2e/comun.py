@@ -36,11 +36,14 @@ class PruebaDeVentana(unittest.TestCase):
         return abrir_sesion()
 
 
-def abrir_sesion(programa=None):
-    """A WebDriver session on the window "main" of the real program (or of a wrapper of it)."""
+def abrir_sesion(programa=None, argumentos=()):
+    """A WebDriver session on the window "main" of the real program (ZAVEL, looked up at the
+    call, unless another program is named)."""
     o = Options()
     o.binary_location = programa or ZAVEL
     o.add_argument("--automatizacion")
+    for a in argumentos:
+        o.add_argument(a)
     o.set_capability("browserName", "Zavel")
     d = webdriver.WebKitGTK(options=o, executable_path=DRIVER)
     esperar(lambda: d.execute_script("return document.readyState") == "complete")

@@ -24,6 +24,22 @@ class Puente(PruebaDeVentana):
     def test_orden_desconocida(self):
         self.assertEqual(invocar(self.d, "zv_no_existe"), ("error", "Command zv_no_existe not found"))
 
+    def test_la_orden_se_lee_antes_que_sus_argumentos(self):
+        # JSON.stringify writes a lone surrogate as "\ud800", which no JSON reader decodes.
+        r = self.d.execute_async_script(
+            "const hecho = arguments[arguments.length - 1];"
+            "const M = window.__MARCO__;"
+            "const mal = {ruta: '\\ud800'};"
+            "const fin = p => p.then(v => ['ok', v], e => ['error', e]);"
+            "Promise.all([fin(M.invoke('zv_info', mal)), fin(M.invoke('zv_huella', mal)),"
+            " fin(M.invoke('zv_nada', mal))]).then(hecho);")
+        self.assertEqual(r[0][0], "ok")
+        self.assertEqual(r[0][1].get("so"), "linux")
+        self.assertEqual(r[1], ["error", "invalid args `ruta` for command `zv_huella`: parse error at line 1, "
+                                "column 16: syntax error while parsing value - invalid string: surrogate "
+                                "U+D800..U+DBFF must be followed by U+DC00..U+DFFF"])
+        self.assertEqual(r[2], ["error", "Command zv_nada not found"])
+
     def test_llamada_sin_la_llave(self):
         # Posted straight to the handler, as a document without the core script would.
         for mensaje in ({"orden": "zv_info", "args": "{}"},

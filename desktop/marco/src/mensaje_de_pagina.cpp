@@ -32,12 +32,42 @@ bool cadena_llana(std::string_view t, std::size_t& pos, std::string_view& salida
   return true;
 }
 
-// The message exactly as the core script writes it, read without building a JSON tree for the
-// fixed fields: every call goes through here on the main thread. Anything else is nullopt and
-// goes to the full reader, which gives the same fields for this shape.
+// A JSON string as JSON.stringify writes it. Escapes and characters past ASCII go through the
+// JSON reader; a string it cannot decode (a lone surrogate) is kept as written, escapes and
+// all, so that the answer can still name it.
+bool cadena_json(std::string_view t, std::size_t& pos, std::string& salida) {
+  if (pos >= t.size() || t[pos] != '"') return false;
+  std::size_t fin = pos + 1;
+  bool llana = true;
+  for (; fin < t.size() && t[fin] != '"'; ++fin) {
+    const auto c = static_cast<unsigned char>(t[fin]);
+    if (c < 0x20) return false;
+    if (c == '\\') {
+      llana = false;
+      ++fin;  // the escaped character is never the closing quote
+    } else if (c > 0x7e) {
+      llana = false;
+    }
+  }
+  if (fin >= t.size()) return false;
+  const std::string_view dentro = t.substr(pos + 1, fin - pos - 1);
+  if (llana) {
+    salida.assign(dentro);
+  } else if (auto j = json::parse(t.substr(pos, fin - pos + 1), nullptr, false); j.is_string()) {
+    salida = std::move(j.get_ref<std::string&>());
+  } else {
+    salida.assign(dentro);
+  }
+  pos = fin + 1;
+  return true;
+}
+
+// The message exactly as the core script writes it: the key, the id and the name are read, and
+// the arguments are kept as text, unread. Anything else is nullopt and goes to the full reader.
 std::optional<CamposDeLlamada> campos_de_la_forma_del_script(std::string_view t) {
   std::size_t p = 0;
-  std::string_view llave, orden;
+  std::string_view llave;
+  std::string orden;
   if (!literal(t, p, R"({"llave":)") || !cadena_llana(t, p, llave) || !literal(t, p, R"(,"id":)")) {
     return std::nullopt;
   }
@@ -49,7 +79,7 @@ std::optional<CamposDeLlamada> campos_de_la_forma_del_script(std::string_view t)
   if (cifras == 0 || cifras > 16 || (cifras > 1 && t[inicio] == '0') || id >= kIdMaximo) {
     return std::nullopt;
   }
-  if (!literal(t, p, R"(,"orden":)") || !cadena_llana(t, p, orden)) return std::nullopt;
+  if (!literal(t, p, R"(,"orden":)") || !cadena_json(t, p, orden)) return std::nullopt;
   if (t.empty() || t.back() != '}') return std::nullopt;
   const std::string_view resto = t.substr(p, t.size() - 1 - p);
 
@@ -58,17 +88,19 @@ std::optional<CamposDeLlamada> campos_de_la_forma_del_script(std::string_view t)
   if (literal(resto, q, R"(,"args":)")) {
     const std::string_view texto_args = resto.substr(q);
     // Most calls carry no arguments.
-    auto args = texto_args == "{}" ? json::object() : json::parse(texto_args, nullptr, false);
-    if (args.is_discarded()) return std::nullopt;
-    c.args = std::move(args);
-  } else if (std::string_view bytes; literal(resto, q, R"(,"bytes":)") && cadena_llana(resto, q, bytes) &&
-                                     q == resto.size()) {
+    if (texto_args == "{}") {
+      c.args = json::object();
+    } else {
+      c.args = ArgumentosEnTexto{std::string(texto_args)};
+    }
+  } else if (std::string_view bytes; literal(resto, q, R"(,"bytes":)") &&
+                                     cadena_llana(resto, q, bytes) && q == resto.size()) {
     c.bytes = std::string(bytes);
   } else {
     return std::nullopt;
   }
   c.llave = std::string(llave);
-  c.orden = std::string(orden);
+  c.orden = std::move(orden);
   c.id = std::to_string(id);
   return c;
 }
@@ -91,7 +123,7 @@ std::optional<CamposDeLlamada> campos_de_texto(std::string_view texto) {
   if (auto it = j.find("id"); it != j.end() && it->is_number_unsigned() && it->get<std::uint64_t>() < kIdMaximo) {
     c.id = std::to_string(it->get<std::uint64_t>());
   }
-  if (auto it = j.find("args"); it != j.end()) c.args = std::move(*it);
+  if (auto it = j.find("args"); it != j.end()) c.args = Carga(std::move(*it));
   return c;
 }
 
@@ -103,10 +135,6 @@ std::optional<MensajeDePagina> leer_mensaje(CamposDeLlamada c, std::string& erro
   MensajeDePagina m;
   m.llave = std::move(c.llave);
   m.orden = std::move(*c.orden);
-  if (c.args_ilegibles) {
-    error = "invalid page call: the arguments of " + m.orden + " are not JSON";
-    return std::nullopt;
-  }
   if (c.args) {
     m.argumentos = std::move(*c.args);
     return m;

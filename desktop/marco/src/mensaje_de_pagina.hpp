@@ -17,14 +17,16 @@ struct CamposDeLlamada {
   std::optional<std::string> llave;
   std::optional<std::string> orden;
   std::string id;  // the page's number for the call, digits only; empty when none
-  std::optional<nlohmann::json> args;
-  bool args_ilegibles = false;
+  // JSON text not read yet (the script's shape), or the value the full reader found.
+  std::optional<Carga> args;
   std::optional<std::string> bytes;  // Base64
 };
 
 // The core script posts one JSON text,
 //   {"llave":"<hex>","id":<n>,"orden":"<name>","args":<JSON>}  or  ...,"bytes":"<Base64>"}
-// Nullopt when the text is not a JSON object.
+// The key, the id and the name are read first; the arguments are left as text for the command
+// that takes them, so arguments that do not parse cannot hide the call they belong to.
+// Nullopt when the text is neither that shape nor a JSON object.
 std::optional<CamposDeLlamada> campos_de_texto(std::string_view texto);
 
 // Nullopt, with the reason in `error`, when the fields do not make a call.

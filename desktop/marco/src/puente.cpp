@@ -160,6 +160,13 @@ void Puente::atender(MensajeDePagina mensaje, Respuesta respuesta, std::string_v
     llamada.respuesta.error(texto_operacion_no_permitida(orden));
     return;
   }
+  // The framework's operations take small arguments: read here, once, for all of them.
+  leer_argumentos(llamada.argumentos);
+  if (const auto* ilegibles = std::get_if<ArgumentosIlegibles>(&llamada.argumentos)) {
+    llamada.respuesta.error("invalid args for command `" + llamada.orden +
+                            "`: " + ilegibles->motivo);
+    return;
+  }
   const std::string_view resto = orden.substr(kPrefijo.size());
   const auto barra = resto.find('|');
   if (barra == std::string_view::npos) {

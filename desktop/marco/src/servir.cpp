@@ -157,7 +157,10 @@ zavel::Resultado<RecursoServido> servir_recurso(const Contexto& contexto, std::s
   if (!archivo) return zavel::fallo("not found");
   auto cuerpo = descomprimir_brotli(archivo->comprimido);
   if (!cuerpo) return std::move(cuerpo).como_error();
-  RecursoServido r{std::move(*cuerpo), tipo_de_contenido(ruta), {}};
+  // Every answer carries the policy: a script, an SVG or an XML file shown as the page is
+  // held by it as much as a document is. Only HTML documents need the script hashes.
+  RecursoServido r{std::move(*cuerpo), tipo_de_contenido(ruta),
+                   contexto.configuracion.politica_de_contenido};
   if (es_documento_html(ruta)) {
     std::vector<std::string_view> fuentes(contexto.recursos.hashes_de_scripts.begin(),
                                           contexto.recursos.hashes_de_scripts.end());

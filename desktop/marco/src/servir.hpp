@@ -15,7 +15,7 @@ namespace marco {
 // unknown).
 std::string_view tipo_de_contenido(std::string_view ruta);
 
-// HTML documents get the policy header.
+// HTML documents get the script hashes in their policy header.
 bool es_documento_html(std::string_view ruta);
 
 // The bytes of a brotli stream.
@@ -32,7 +32,7 @@ std::string ruta_del_recurso(std::string_view ruta_pedida);
 struct RecursoServido {
   std::string cuerpo;
   std::string_view tipo;
-  std::string politica;  // empty for anything but HTML documents
+  std::string politica;  // with the script hashes for HTML documents
 };
 
 // Looks a request path up among the embedded files and prepares the response; the error

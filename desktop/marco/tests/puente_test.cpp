@@ -233,3 +233,23 @@ TEST(Base64, BytesDeLaPagina) {
 }
 
 }  // namespace
+
+namespace {
+
+// The framework's own operations read their arguments before they run; the application's
+// commands get theirs unread.
+TEST_F(PuenteDePrueba, ArgumentosQueNoSonJson) {
+  auto r = llamar(kLlave, "plugin:event|emit",
+                  marco::ArgumentosEnTexto{R"({"event":"x","payload":"\ud800"})"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.json, marco::como_cadena_json(
+                        "invalid args for command `plugin:event|emit`: parse error at line 1, "
+                        "column 31: syntax error while parsing value - invalid string: "
+                        "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"));
+  r = llamar(kLlave, "plugin:event|emit", marco::ArgumentosEnTexto{R"({"event":"x","payload":1})"});
+  EXPECT_TRUE(r.ok) << r.json;
+  r = llamar(kLlave, "zv_info", marco::ArgumentosEnTexto{"[\"\\udc00\"]"});
+  EXPECT_TRUE(r.ok) << r.json;
+}
+
+}  // namespace

@@ -8,6 +8,8 @@ TEST(ScriptsDePagina, CuatroEnOrdenYLaLlaveSoloEnElNucleo) {
   EXPECT_NE(s[0].find("Object.defineProperty(window, '__MARCO__'"), std::string_view::npos);
   EXPECT_EQ(s[0].find(marco::kMarcaDeLlave), s[0].rfind(marco::kMarcaDeLlave));
   EXPECT_NE(s[0].find(marco::kMarcaDeLlave), std::string_view::npos);
+  EXPECT_EQ(s[0].find(marco::kMarcaDeOrigenes), s[0].rfind(marco::kMarcaDeOrigenes));
+  EXPECT_NE(s[0].find(marco::kMarcaDeOrigenes), std::string_view::npos);
   const char* miembros[] = {"'dialog'", "'process'", "'updater'"};
   for (int i = 1; i < 4; ++i) {
     EXPECT_EQ(s[i].find(marco::kMarcaDeLlave), std::string_view::npos);

@@ -76,7 +76,8 @@ TEST(Servir, ServirRecurso) {
   r = marco::servir_recurso(c, "/app.js");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->cuerpo, "console.log(1)\n");
-  EXPECT_EQ(r->politica, "");
+  // A script shown as the page is held by the policy too.
+  EXPECT_EQ(r->politica, "default-src 'none'; script-src 'self'");
 
   EXPECT_FALSE(marco::servir_recurso(c, "/APP.js"));
   EXPECT_FALSE(marco::servir_recurso(c, "/app.js/"));

@@ -114,6 +114,14 @@ Resultado<ArchivoDeProyecto> Decodificador<ArchivoDeProyecto>::decodificar(
 namespace detalle {
 
 Resultado<const nlohmann::json*> buscar(const marco::Llamada& llamada, std::string_view clave) {
+  if (const auto* ilegibles = std::get_if<marco::ArgumentosIlegibles>(&llamada.argumentos)) {
+    return fallo(texto_de_argumento_invalido(llamada.orden, clave, ilegibles->motivo));
+  }
+  if (std::holds_alternative<marco::ArgumentosEnTexto>(llamada.argumentos)) {
+    // The dispatcher reads them before the body runs; a body reached another way has not.
+    return fallo(texto_de_argumento_invalido(llamada.orden, clave,
+                                             "the arguments were not read before the command ran"));
+  }
   const auto* json = std::get_if<nlohmann::json>(&llamada.argumentos);
   if (json == nullptr) {
     return fallo(texto_de_argumento_invalido(

@@ -53,6 +53,8 @@ void contestar(marco::Llamada& llamada, Salida salida) {
 asio::awaitable<void> correr_tarea(marco::Llamada llamada, CuerpoDeTarea cuerpo) {
   std::exception_ptr fallo_;
   try {
+    // Read here, on the runtime's thread, not on the thread that delivered the call.
+    marco::leer_argumentos(llamada.argumentos);
     Salida salida = co_await cuerpo(llamada);
     contestar(llamada, std::move(salida));
   } catch (...) {
@@ -81,6 +83,7 @@ bool despachar_comando(marco::Llamada&& llamada) {
     // Bodies answer with values; an exception here is a fault, still answered once and kept
     // out of the window's event loop.
     try {
+      marco::leer_argumentos(propia.argumentos);
       contestar(propia, orden->en_linea(propia));
     } catch (...) {
       propia.respuesta.error(marco::descripcion_de_tarea_fallida(

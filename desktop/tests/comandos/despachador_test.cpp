@@ -74,6 +74,53 @@ TEST_F(Despacho, BytesEnLugarDeJson) {
             "key ruta but the IPC call used a bytes payload");
 }
 
+// Arguments the page can send, as text: whatever they hold, a command without arguments
+// answers, a command with arguments gets its own argument error or runs, and an unknown name
+// gets the not-found text.
+TEST_F(Despacho, TextosDeArgumentosQueLaPaginaPuedeEnviar) {
+  const std::string sin_autorizar =
+      "Zavel sólo abre archivos que hayas elegido en el diálogo o soltado en la ventana.";
+  const std::string prefijo = "invalid args `ruta` for command `zv_huella`: ";
+  struct Caso {
+    std::string args;
+    std::string huella;  // zv_huella's answer
+  };
+  const std::vector<Caso> casos = {
+      {R"({"ruta":"\ud800"})",
+       prefijo +
+           "parse error at line 1, column 16: syntax error while parsing value - invalid string: "
+           "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+      // An undeclared key that does not decode still spoils the whole object.
+      {R"({"ruta":"/x","otra":"\udfff"})",
+       prefijo +
+           "parse error at line 1, column 27: syntax error while parsing value - invalid string: "
+           "surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF"},
+      {R"({"ruta":"/x","n":1e400})", prefijo + "number overflow parsing '1e400'"},
+      {R"({"ruta":123456789012345678901234567890})",
+       prefijo + "invalid type: floating point `1.2345678901234568e+29`, expected a string"},
+      {std::string(200000, '[') + std::string(200000, ']'),
+       prefijo + "command zv_huella missing required key ruta"},
+      {R"({"ruta":{"a":)" + std::string(200000, '[') + std::string(200000, ']') + "}}",
+       prefijo + "invalid type: map, expected a string"},
+      {R"({"ruta":")" + std::string(10 << 20, 'a') + R"("})", sin_autorizar},
+      {R"({"ruta":"/x","estado":"\ud83d\ude00"})", sin_autorizar},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.args.substr(0, 60));
+    auto info = app.llamar("zv_info", marco::ArgumentosEnTexto{caso.args});
+    EXPECT_TRUE(info.ok) << info.json;
+    EXPECT_NE(info.json.find(R"("so":"linux")"), std::string::npos);
+
+    auto huella = app.llamar("zv_huella", marco::ArgumentosEnTexto{caso.args});
+    EXPECT_FALSE(huella.ok);
+    EXPECT_EQ(huella.texto(), caso.huella);
+
+    auto nada = app.llamar("zv_nada", marco::ArgumentosEnTexto{caso.args});
+    EXPECT_FALSE(nada.ok);
+    EXPECT_EQ(nada.texto(), "Command zv_nada not found");
+  }
+}
+
 TEST_F(Despacho, DosTareasEnVueloSeContestanAmbas) {
   auto a = app.enviar("zv_correr", json{{"interprete", "python"}});
   auto b = app.enviar("zv_correr", json{{"interprete", "r"}});

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -14,8 +15,24 @@
 
 namespace marco {
 
-// The page's arguments: one JSON value, or raw bytes.
-using Carga = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+// Arguments as the page sent them, JSON text nobody has read yet: the command that takes them
+// reads them (leer_argumentos), so a call whose arguments do not parse still reaches it.
+struct ArgumentosEnTexto {
+  std::string texto;
+};
+
+// Arguments that were read and are not JSON; `motivo` is the reader's description.
+struct ArgumentosIlegibles {
+  std::string motivo;
+};
+
+// The page's arguments: one JSON value, raw bytes, or JSON text before or after reading it.
+using Carga =
+    std::variant<nlohmann::json, std::vector<std::uint8_t>, ArgumentosEnTexto, ArgumentosIlegibles>;
+
+// Reads text arguments in place: they become the JSON value, or ArgumentosIlegibles when they
+// do not parse. Other forms are left as they are. Any thread.
+void leer_argumentos(Carga& carga);
 
 struct Llamada {
   std::string orden;

@@ -17,6 +17,10 @@ inline constexpr std::string_view kCanalDeLlamadas = "marco";
 // Where the backend writes the per-run call key into the core script.
 inline constexpr std::string_view kMarcaDeLlave = "@@MARCO_LLAVE@@";
 
+// Where the backend writes the application's own origins (a JSON array of texts) into the core
+// script, which does nothing in a document of any other origin.
+inline constexpr std::string_view kMarcaDeOrigenes = "@@MARCO_ORIGENES@@";
+
 // The framework's event for files dropped on a window; payload {"paths":[...],"position":{x,y}}.
 inline constexpr std::string_view kEventoSoltar = "marco://soltar";
 

@@ -72,9 +72,11 @@ GtkWindow* ventana_nativa(Aplicacion& app, std::string_view etiqueta) {
   return v ? v->ventana : nullptr;
 }
 
-AplicacionGtk::AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion)
+AplicacionGtk::AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion,
+                             std::optional<std::string> servidor_de_desarrollo)
     : constructor_(std::move(constructor)),
       contexto_(std::move(contexto)),
+      servidor_pedido_(std::move(servidor_de_desarrollo)),
       automatizacion_(automatizacion),
       vivo_(std::make_shared<AplicacionGtk*>(this)) {}
 
@@ -102,6 +104,20 @@ zavel::Resultado<void> AplicacionGtk::construir() {
   constructor_.poner_estado_en(estado());
   std::vector<ServicioNativo*> servicios;
   for (auto& s : servicios_) servicios.push_back(s.get());
+  origenes_.propios = {kOrigenPropio};
+  if (servidor_pedido_) {
+    // The development server takes the place of the embedded files, the bridge included.
+    servidor_de_desarrollo_ =
+        servidor_pedido_->empty() ? contexto_.configuracion.servidor_de_desarrollo : *servidor_pedido_;
+    auto origen = origen_de_desarrollo(servidor_de_desarrollo_);
+    if (origen.empty()) {
+      return zavel::fallo("el servidor de desarrollo ha de ser una dirección http del propio equipo "
+                          "(localhost, 127.0.0.1 o [::1]): " +
+                          servidor_de_desarrollo_);
+    }
+    origenes_.propios = {std::move(origen)};
+  }
+  origenes_.en_marcos = origenes_de_marcos(contexto_.configuracion.politica_de_contenido);
   puente_ = std::make_unique<Puente>(constructor_.llave_hex(), contexto_, *this, *this, std::move(servicios),
                                      constructor_.manejador());
   if (auto r = crear_contexto_web(); !r) return r;
@@ -175,10 +191,13 @@ void AplicacionGtk::avisar(VentanaGtk& v, const EventoDeVentana& evento) {
 
 bool AplicacionGtk::muestra_contenido_propio(WebKitWebView* vista) {
   const gchar* uri = webkit_web_view_get_uri(vista);
-  if (!uri) return false;
-  std::string_view u(uri);
-  std::string_view origen(kOrigenPropio);
-  return u.starts_with(origen) && u.size() > origen.size() && u[origen.size()] == '/';
+  const auto* origenes = origenes_de_la_vista(vista);
+  if (!uri || !origenes || !es_de(uri, origenes->propios)) return false;
+  // A script, an image or an SVG file shown as the page is no document of the application.
+  WebKitWebResource* principal = webkit_web_view_get_main_resource(vista);
+  WebKitURIResponse* respuesta = principal ? webkit_web_resource_get_response(principal) : nullptr;
+  const gchar* tipo = respuesta ? webkit_uri_response_get_mime_type(respuesta) : nullptr;
+  return tipo && g_str_equal(tipo, "text/html");
 }
 
 void AplicacionGtk::emitir(std::string_view evento, std::string payload_json) {
@@ -277,15 +296,16 @@ std::string AplicacionGtk::version_del_motor() {
 
 namespace marco {
 
-Backend backend_gtk(bool automatizacion) {
+Backend backend_gtk(OpcionesGtk opciones) {
   Backend b;
   // Each factory gives way to the real service as it lands.
   b.dialogos = [] { return gtk::crear_servicio_de_dialogos(); };
   b.actualizador = [] { return crear_servicio_de_actualizacion(); };
   b.proceso = [] { return crear_servicio_de_proceso(); };
-  b.construir = [automatizacion](Constructor constructor,
-                                 Contexto contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
-    auto app = std::make_unique<gtk::AplicacionGtk>(std::move(constructor), std::move(contexto), automatizacion);
+  b.construir = [opciones](Constructor constructor,
+                           Contexto contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
+    auto app = std::make_unique<gtk::AplicacionGtk>(std::move(constructor), std::move(contexto),
+                                                    opciones.automatizacion, opciones.servidor_de_desarrollo);
     if (auto r = app->construir(); !r) return std::move(r).como_error();
     return std::unique_ptr<AplicacionConstruida>(std::move(app));
   };

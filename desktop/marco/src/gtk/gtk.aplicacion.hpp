@@ -15,6 +15,7 @@
 #include "marco/aplicacion.hpp"
 #include "marco/constructor.hpp"
 #include "marco/contexto.hpp"
+#include "navegacion.hpp"
 #include "puente.hpp"
 
 namespace marco::gtk {
@@ -42,7 +43,9 @@ struct VentanaGtk {
 
 class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, public VentanasDelPuente {
  public:
-  AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion);
+  // `servidor_de_desarrollo`: see OpcionesGtk.
+  AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion,
+                std::optional<std::string> servidor_de_desarrollo = std::nullopt);
   ~AplicacionGtk() override;
 
   // Creates the web context, the windows and their views. Fails with a description.
@@ -67,10 +70,14 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   VentanaGtk* ventana(std::string_view etiqueta);
   VentanaGtk* ventana_de_vista(WebKitWebView* vista);
   const Contexto& contexto() const { return contexto_; }
+  // Where the windows' pages may go; fixed once the application is built.
+  const OrigenesDeLaVentana& origenes() const { return origenes_; }
+  // The development server the window "main" loads from; empty when it loads the embedded files.
+  const std::string& servidor_de_desarrollo() const { return servidor_de_desarrollo_; }
   Puente& puente() { return *puente_; }
   // Window listeners, in the order they were added.
   void avisar(VentanaGtk& v, const EventoDeVentana& evento);
-  // Whether the view shows a document of the application's own content.
+  // Whether the view shows an HTML document of the application's own content.
   static bool muestra_contenido_propio(WebKitWebView* vista);
   // Answers WebDriver's request for a view with the window "main"'s view.
   WebKitWebView* vista_para_automatizacion();
@@ -82,6 +89,9 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
 
   Constructor constructor_;
   Contexto contexto_;
+  OrigenesDeLaVentana origenes_;
+  std::optional<std::string> servidor_pedido_;
+  std::string servidor_de_desarrollo_;
   bool automatizacion_;
   bool herramientas_ = false;
   std::vector<std::unique_ptr<ServicioNativo>> servicios_;
@@ -110,5 +120,11 @@ void conectar_arrastre(AplicacionGtk& app, VentanaGtk& v);
 void conectar_automatizacion(AplicacionGtk& app, WebKitWebContext* contexto);
 // Refuses own documents as subframes and forgets a window's listeners when its page changes.
 void conectar_politicas(AplicacionGtk& app, VentanaGtk& v);
+// Keeps the window on the application's own origins (the rest to the system browser).
+void conectar_navegacion(AplicacionGtk& app, VentanaGtk& v);
+// While the development server does not answer, a local page says so and the load is retried.
+void conectar_espera_del_servidor(AplicacionGtk& app, VentanaGtk& v);
+// The origins of the application the view belongs to; null for a view of no application.
+const OrigenesDeLaVentana* origenes_de_la_vista(WebKitWebView* vista);
 
 }  // namespace marco::gtk

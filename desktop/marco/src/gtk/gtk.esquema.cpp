@@ -38,13 +38,13 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer datos) {
   std::string_view u(uri ? uri : "");
   std::string_view origen(kOrigenPropio);
   if (!u.starts_with(origen) || u.size() == origen.size() || u[origen.size()] != '/') {
-    responder(pedido, 404, {}, "text/plain", {});
+    responder(pedido, 404, {}, "text/plain", app->contexto().configuracion.politica_de_contenido);
     return;
   }
   const gchar* ruta = webkit_uri_scheme_request_get_path(pedido);
   auto recurso = servir_recurso(app->contexto(), ruta ? ruta : "/");
   if (!recurso) {
-    responder(pedido, 404, {}, "text/plain", {});
+    responder(pedido, 404, {}, "text/plain", app->contexto().configuracion.politica_de_contenido);
     return;
   }
   responder(pedido, 200, std::move(recurso->cuerpo), recurso->tipo, recurso->politica);
@@ -65,17 +65,8 @@ gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicy
       }
     }
   }
-  // Files dropped on the window are the application's to handle: the engine would otherwise
-  // navigate the window to the dropped file and the application's page would be gone.
-  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* accion =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
-    if (uri && g_str_has_prefix(uri, "file:")) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-  }
+  // Navigations (dropped files included, which the engine would open as file: pages) are
+  // decided in gtk.navegacion.cpp.
   return FALSE;
 }
 

@@ -39,12 +39,7 @@ CamposDeLlamada campos_de_objeto(JSCValue* valor) {
   c.llave = propiedad_de_texto(valor, "llave");
   c.orden = propiedad_de_texto(valor, "orden");
   if (auto args = propiedad_de_texto(valor, "args")) {
-    auto j = nlohmann::json::parse(*args, nullptr, false);
-    if (j.is_discarded()) {
-      c.args_ilegibles = true;
-    } else {
-      c.args = std::move(j);
-    }
+    c.args = ArgumentosEnTexto{std::move(*args)};
   } else {
     c.bytes = propiedad_de_texto(valor, "bytes");
   }
@@ -86,18 +81,31 @@ void borrar_par(gpointer datos, GClosure*) { delete static_cast<std::pair<Aplica
 void conectar_puente(AplicacionGtk& app, VentanaGtk& v, const std::string& llave_hex) {
   // Only the top frame of the application's own documents gets the scripts: the core script
   // carries the key, and message handlers are reachable from every frame.
-  const std::string patron = std::string(kOrigenPropio) + "/*";
-  const gchar* const permitidas[] = {patron.c_str(), nullptr};
+  // The engine's patterns take no port: the core script checks the whole origin itself.
+  std::vector<std::string> patrones;
+  nlohmann::json origenes = nlohmann::json::array();
+  for (const auto& origen : app.origenes().propios) {
+    origenes.push_back(origen);
+    const auto anfitrion = origen.find("://") + 3;
+    const auto puerto =
+        origen.find(':', origen.starts_with("http://[") ? origen.find(']') : anfitrion);
+    patrones.push_back(origen.substr(0, puerto) + "/*");
+  }
+  std::vector<const gchar*> permitidas;
+  for (const auto& p : patrones) permitidas.push_back(p.c_str());
+  permitidas.push_back(nullptr);
   auto scripts = app.contexto().scripts_de_pagina;
   for (std::size_t i = 0; i < scripts.size(); ++i) {
     std::string fuente(scripts[i]);
     if (i == 0) {
       auto pos = fuente.find(kMarcaDeLlave);
       if (pos != std::string::npos) fuente.replace(pos, kMarcaDeLlave.size(), llave_hex);
+      pos = fuente.find(kMarcaDeOrigenes);
+      if (pos != std::string::npos) fuente.replace(pos, kMarcaDeOrigenes.size(), origenes.dump());
     }
-    WebKitUserScript* script =
-        webkit_user_script_new(fuente.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, permitidas, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(
+        fuente.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, permitidas.data(), nullptr);
     webkit_user_content_manager_add_script(v.contenido, script);
     webkit_user_script_unref(script);
   }

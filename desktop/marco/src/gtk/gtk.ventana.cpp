@@ -97,11 +97,18 @@ zavel::Resultado<void> AplicacionGtk::crear_ventana(const AjustesDeVentana& a) {
   g_signal_connect(v->vista, "close", G_CALLBACK(al_cerrar_vista), nullptr);
   if (a.soltar_archivos) conectar_arrastre(*this, *v);
   conectar_politicas(*this, *v);
+  conectar_navegacion(*this, *v);
 
+  // A relative address is one of the application's files: embedded, or on the development
+  // server in a development run.
   std::string url = a.url;
   if (url.find("://") == std::string::npos) {
-    url = std::string(kOrigenPropio) + (url.starts_with("/") ? "" : "/") + url;
+    std::string base =
+        servidor_de_desarrollo().empty() ? std::string(kOrigenPropio) : servidor_de_desarrollo();
+    if (base.ends_with("/")) base.pop_back();
+    url = base + (url.starts_with("/") ? "" : "/") + url;
   }
+  if (!servidor_de_desarrollo().empty()) conectar_espera_del_servidor(*this, *v);
   webkit_web_view_load_uri(v->vista, url.c_str());
   if (a.visible) {
     gtk_widget_show_all(GTK_WIDGET(v->ventana));

@@ -1,8 +1,13 @@
 // The framework's core page script: creates window.__MARCO__ with invoke() and the event member.
 // Injected at document start into the top frame of the application's own documents only: it
-// carries the per-run call key, which no other document may see.
+// carries the per-run call key, which no other document may see. A script, an image or an SVG
+// file of the application shown as the page is no document of it, and gets nothing.
 (function () {
   'use strict';
+  if (document.contentType !== 'text/html') return;
+  // The engine matches hosts without their ports: the origin is checked whole here.
+  const propios = @@MARCO_ORIGENES@@;
+  if (propios.indexOf(location.protocol + '//' + location.host) < 0) return;
   if (Object.prototype.hasOwnProperty.call(window, '__MARCO__')) return;
   const manejadores = window.webkit && window.webkit.messageHandlers;
   const canal = manejadores && manejadores.marco;
