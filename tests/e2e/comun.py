@@ -8,6 +8,7 @@ import time
 import unittest
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.webkitgtk.options import Options
 
 ZAVEL = os.environ["ZAVEL"]
@@ -51,11 +52,19 @@ def abrir_sesion(programa=None, argumentos=()):
 
 
 def esperar(condicion, limite=20.0):
+    """Waits for `condicion`. A script that a navigation cut short (a page that reloads while it
+    waits, say) counts as not yet; the last such failure is raised if time runs out."""
     fin = time.monotonic() + limite
+    ultimo = None
     while True:
-        if condicion():
-            return
+        try:
+            if condicion():
+                return
+        except WebDriverException as e:
+            ultimo = e
         if time.monotonic() > fin:
+            if ultimo is not None:
+                raise ultimo
             raise AssertionError("timed out waiting")
         time.sleep(0.05)
 

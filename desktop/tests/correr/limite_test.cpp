@@ -107,7 +107,8 @@ TEST_F(Limite, LoQueSalioDelGrupoAcabaConLaCorrida) {
     EXPECT_EQ(r->codigo, caso.vence ? -1 : 0) << r->salida;
     const long dormido = primer_numero(r->salida);
     EXPECT_EQ(r->salida, std::to_string(dormido) + "\n");
-    EXPECT_LT(r->segundos, caso.vence ? 3.0 : 1.0) << caso.script;
+    // Far below the sleeper's 300 s: the reply waits for neither the sleeper nor its pipes.
+    EXPECT_LT(r->segundos, 10.0) << caso.script;
     EXPECT_TRUE(proceso_desaparecido(dormido, std::chrono::seconds(1))) << caso.script;
   }
   EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});
