@@ -4,6 +4,7 @@
 #include "archivos/autorizadas.hpp"
 #include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
+#include "archivos/reserva_de_respuesta.hpp"
 #include "archivos/ruta_en_carpeta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
@@ -30,6 +31,8 @@ asio::awaitable<Salida> zv_proyecto_leer(marco::Llamada& llamada) {
     co_return fallo(std::string(archivos::kDemasiadosArchivos));
   }
 
+  co_await archivos::reservar_para_proyecto(llamada, *raiz, *nombres,
+                                            archivos::kTopeDeArchivoDeProyecto);
   Json leidos = Json::array();
   for (const auto& nombre : *nombres) {
     if (!archivos::nombre_de_proyecto(nombre)) {

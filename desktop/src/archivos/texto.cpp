@@ -4,6 +4,7 @@
 
 #include "archivos/autorizadas.hpp"
 #include "archivos/frases.hpp"
+#include "archivos/reserva_de_respuesta.hpp"
 #include "archivos/ruta_en_carpeta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
@@ -67,6 +68,7 @@ asio::awaitable<Salida> zv_abrir_texto(marco::Llamada& llamada) {
   if (datos->tamano > archivos::kTopeDePlan) {
     co_return fallo(archivos::texto_tope_de_plan(datos->tamano));
   }
+  co_await archivos::reservar_para_texto(llamada, datos->tamano);
   auto bytes = plataforma::leer_archivo_entero(*elegida);
   if (!bytes) co_return std::move(bytes).como_error();
   if (!nucleo::es_utf8_valido(*bytes)) co_return fallo(std::string(archivos::kNoEsUtf8));

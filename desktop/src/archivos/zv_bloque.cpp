@@ -2,6 +2,7 @@
 #include "archivos/autorizadas.hpp"
 #include "archivos/en_el_pool.hpp"
 #include "archivos/lecturas_crudas.hpp"
+#include "archivos/reserva_de_respuesta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
@@ -20,6 +21,8 @@ asio::awaitable<Salida> zv_bloque(marco::Llamada& llamada) {
 
   auto concedida = archivos::verificar_autorizada(**est, *ruta);
   if (!concedida) co_return std::move(concedida).como_error();
+  co_await archivos::reservar_para_base64(llamada, concedida.valor(), *desde,
+                                          archivos::tam_acotado(*tam));
   // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
   auto trabajo = [r = std::move(concedida).valor(), d = *desde, t = archivos::tam_acotado(*tam)] {
     return archivos::leer_bloque(r, d, t);

@@ -7,7 +7,8 @@
 namespace zavel::comandos {
 
 asio::awaitable<Salida> zv_leer_bytes(marco::Llamada& llamada) {
-  return leer_ruta_concedida(llamada, archivos::kPrefijoArchivo, &archivos::leer_archivo_entero);
+  return leer_ruta_concedida(llamada, archivos::kPrefijoArchivo, &archivos::leer_archivo_entero,
+                             /*base64_grande=*/true);
 }
 
 }  // namespace zavel::comandos
