@@ -3,8 +3,11 @@
 
 #include "arranque/arranque.hpp"
 #include "marco/backend_gtk.hpp"
+#include "plataforma/memoria.hpp"
 
 int main(int argc, char** argv) {
+  // Before any thread starts: the pools' threads then share a few arenas.
+  plataforma::ajustar_asignador();
   // WebDriver sessions only when asked for explicitly; never by default.
   bool automatizacion = false;
   for (int i = 1; i < argc; ++i) {
