@@ -20,9 +20,7 @@ std::optional<std::uint64_t> memoria_fisica() {
   return static_cast<std::uint64_t>(paginas) * static_cast<std::uint64_t>(tam);
 }
 
-void ajustar_asignador() {
-  mallopt(M_ARENA_MAX, kArenas);
-}
+void ajustar_asignador() { mallopt(M_ARENA_MAX, kArenas); }
 
 void devolver_memoria_libre() { malloc_trim(0); }
 
