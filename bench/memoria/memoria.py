@@ -1,6 +1,6 @@
 """Large replies in flight: concurrent zv_leer_bytes of one granted 256 MiB file from the page,
-on the real program; every call must answer, and the program's peak memory stays bounded by
-the reply budget (figures only):
+on the real program; every call must answer, and the program's peak memory is printed
+(figures only):
 
   xvfb-run -a -s "-screen 0 2560x1600x24" dbus-run-session -- \\
       /usr/bin/python3 bench/memoria/memoria.py build/ci [calls] [rounds]
