@@ -36,6 +36,10 @@ bool Respuesta::adelantar(const std::vector<std::string>& ruta, std::string json
   return canal_ && canal_->adelantar(ruta, std::move(json));
 }
 
+void Respuesta::retener(std::shared_ptr<void> algo) {
+  if (canal_) canal_->retener(std::move(algo));
+}
+
 void Respuesta::error(std::string_view texto) { error_json(como_cadena_json(texto)); }
 
 void Respuesta::error_json(std::string json) {

@@ -9,6 +9,7 @@
 #include "archivos/en_el_pool.hpp"
 #include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
+#include "archivos/reserva_de_respuesta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
@@ -126,6 +127,12 @@ asio::awaitable<Salida> zv_proyecto_leer(marco::Llamada& llamada) {
                 n = std::move(nombres).valor()] { return abrir_proyecto(*e, c, n); };
   auto abierto = co_await archivos::en_el_pool(archivos::kPrefijoProyectoLeer, std::move(abrir));
   if (!abierto) co_return std::move(abierto).como_error();
+  // Room for every file that will be read, and a little for each entry's other members.
+  std::uint64_t texto = 0;
+  for (const auto& e : abierto->entradas) {
+    texto += 256 + (e.forma == Entrada::Forma::leida ? e.datos.tamano : 0);
+  }
+  co_await archivos::reservar_para_texto(llamada, texto);
   auto leer = [p = std::move(abierto).valor()]() mutable { return leer_proyecto(p); };
   Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoProyectoLeer, std::move(leer));
   co_return std::move(salida);

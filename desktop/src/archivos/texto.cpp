@@ -7,6 +7,7 @@
 #include "archivos/concedidos.hpp"
 #include "archivos/en_el_pool.hpp"
 #include "archivos/frases.hpp"
+#include "archivos/reserva_de_respuesta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
@@ -110,6 +111,7 @@ asio::awaitable<Salida> zv_abrir_texto(marco::Llamada& llamada) {
   auto abrir = [e = *elegida] { return abrir_plan(e); };
   auto abierto = co_await archivos::en_el_pool(archivos::kPrefijoPlan, std::move(abrir));
   if (!abierto) co_return std::move(abierto).como_error();
+  co_await archivos::reservar_para_texto(llamada, abierto->metadatos().tamano);
   auto leer = [a = std::move(abierto).valor()]() mutable { return a.leer_todo(); };
   auto bytes = co_await archivos::en_el_pool(archivos::kPrefijoPlan, std::move(leer));
   if (!bytes) co_return std::move(bytes).como_error();

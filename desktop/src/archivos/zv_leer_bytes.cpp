@@ -2,6 +2,7 @@
 #include "archivos/autorizadas.hpp"
 #include "archivos/en_el_pool.hpp"
 #include "archivos/lecturas_crudas.hpp"
+#include "archivos/reserva_de_respuesta.hpp"
 #include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
@@ -20,6 +21,7 @@ asio::awaitable<Salida> zv_leer_bytes(marco::Llamada& llamada) {
   };
   auto abierto = co_await archivos::en_el_pool(archivos::kPrefijoArchivo, std::move(abrir));
   if (!abierto) co_return std::move(abierto).como_error();
+  co_await archivos::reservar_para_base64(llamada, abierto->metadatos().tamano);
   auto leer = [a = std::move(abierto).valor()]() mutable {
     return archivos::leer_archivo_entero(a);
   };

@@ -6,6 +6,7 @@
 #include "arranque/arranque.hpp"
 #include "contexto/identidad.hpp"
 #include "marco/backend_gtk.hpp"
+#include "plataforma/memoria.hpp"
 
 namespace {
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     std::fputs(linea.c_str(), stdout);
     return 0;
   }
+  // Before any thread starts: the pools' threads then share a few arenas.
+  plataforma::ajustar_asignador();
   marco::OpcionesGtk opciones;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

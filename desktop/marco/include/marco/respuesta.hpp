@@ -26,6 +26,13 @@ class CanalDeRespuesta {
   // this channel cannot send ahead: the answer then carries the part itself. Any thread,
   // before resolver() or rechazar(), never at the same time as either.
   virtual bool adelantar(const std::vector<std::string>& ruta, std::string json);
+
+  // Keeps `algo` until the answer has been handed to the page. A backend that hands it over
+  // later than resolver() returns takes `retenidos_` along; otherwise it goes with the channel.
+  void retener(std::shared_ptr<void> algo) { retenidos_.push_back(std::move(algo)); }
+
+ protected:
+  std::vector<std::shared_ptr<void>> retenidos_;
 };
 
 // Move-only; the first answer wins and later ones are ignored. A call dropped unanswered
@@ -48,6 +55,9 @@ class Respuesta {
 
   // See CanalDeRespuesta::adelantar; false once the call is answered.
   bool adelantar(const std::vector<std::string>& ruta, std::string json);
+
+  // See CanalDeRespuesta::retener; once the call is answered, `algo` is let go at once.
+  void retener(std::shared_ptr<void> algo);
 
   bool respondida() const { return canal_ == nullptr; }
 

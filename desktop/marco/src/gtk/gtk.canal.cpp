@@ -14,6 +14,7 @@
 
 #include "gtk.aplicacion.hpp"
 #include "gtk.enlace.hpp"
+#include "plataforma/memoria.hpp"
 
 namespace marco::gtk {
 
@@ -21,6 +22,23 @@ namespace {
 
 // Above this, the value's text goes out unwrapped.
 constexpr std::size_t kRespuestaGrande = std::size_t{1} << 20;
+// Large replies come in bursts: the heap is trimmed once, a moment after the last of them.
+constexpr guint kEsperaDeRecorte = 200;
+
+// Gives the heap's free memory back after large replies: the threads that wrote them leave
+// their freed room to the allocator, which otherwise keeps it. Main thread.
+void despues_de_una_respuesta_grande() {
+  static guint pendiente = 0;
+  if (pendiente != 0) g_source_remove(pendiente);
+  pendiente = g_timeout_add(
+      kEsperaDeRecorte,
+      [](gpointer) -> gboolean {
+        pendiente = 0;
+        plataforma::devolver_memoria_libre();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
 
 class CanalGtk : public CanalDeRespuesta {
  public:
@@ -56,6 +74,7 @@ class CanalGtk : public CanalDeRespuesta {
   bool adelantar(const std::vector<std::string>& ruta, std::string json) override {
     if (id_.empty() || !respuesta_ || !vista_) return false;
     rutas_.push_back(ruta);
+    const bool grande = json.size() >= kRespuestaGrande;
     // The text goes as the function's argument: no escaping here, no script text to parse there.
     auto* texto = new std::string(std::move(json));
     GBytes* bytes = g_bytes_new_with_free_func(
@@ -68,7 +87,7 @@ class CanalGtk : public CanalDeRespuesta {
                           g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, FALSE));
     g_bytes_unref(bytes);
     GVariant* variante = g_variant_ref_sink(g_variant_builder_end(&argumentos));
-    en_hilo_principal([v = WEBKIT_WEB_VIEW(g_object_ref(vista_)), variante] {
+    en_hilo_principal([v = WEBKIT_WEB_VIEW(g_object_ref(vista_)), variante, grande] {
       if (AplicacionGtk::muestra_contenido_propio(v)) {
         // Handed over only if the document is still the application's own: a page of other
         // content that took its place, even one that made an object of the same name, gets nothing.
@@ -82,6 +101,7 @@ class CanalGtk : public CanalDeRespuesta {
       }
       g_variant_unref(variante);
       g_object_unref(v);
+      if (grande) despues_de_una_respuesta_grande();
     });
     return true;
   }
@@ -99,14 +119,17 @@ class CanalGtk : public CanalDeRespuesta {
     auto* v = std::exchange(vista_, nullptr);
     // An answer made on the main thread (inline commands) goes out at once.
     if (en_el_hilo_principal()) {
-      devolver(r, c, salida);
+      devolver(r, c, std::move(salida));
       soltar(r, c, v);
       return;
     }
-    en_hilo_principal([r, c, v, salida = std::move(salida)] {
-      devolver(r, c, salida);
-      soltar(r, c, v);
-    });
+    // What the call holds (its room in the reply budget) is let go once the view has the answer.
+    en_hilo_principal(
+        [r, c, v, salida = std::move(salida), retenidos = std::move(retenidos_)]() mutable {
+          devolver(r, c, std::move(salida));
+          soltar(r, c, v);
+          retenidos.clear();
+        });
   }
 
   static void soltar(WebKitScriptMessageReply* r, JSCContext* c, WebKitWebView* v) {
@@ -122,8 +145,11 @@ class CanalGtk : public CanalDeRespuesta {
     return v;
   }
 
-  static void devolver(WebKitScriptMessageReply* r, JSCContext* c, const Salida& salida) {
+  static void devolver(WebKitScriptMessageReply* r, JSCContext* c, Salida salida) {
+    const bool grande = salida.texto.size() >= kRespuestaGrande;
     JSCValue* valor = cadena(c, salida.texto);
+    // The view's string is a copy: the text goes before the view copies it once more.
+    std::string().swap(salida.texto);
     if (salida.objeto) {
       JSCValue* objeto = jsc_value_new_object(c, nullptr, nullptr);
       jsc_value_object_set_property(objeto, "valor", valor);
@@ -137,6 +163,7 @@ class CanalGtk : public CanalDeRespuesta {
     }
     webkit_script_message_reply_return_value(r, valor);
     g_object_unref(valor);
+    if (grande) despues_de_una_respuesta_grande();
   }
 
   WebKitScriptMessageReply* respuesta_;

@@ -1,0 +1,27 @@
+#include "plataforma/memoria.hpp"
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace plataforma {
+
+namespace {
+// Every thread that allocates otherwise gets an arena of its own (up to 8 per core), and an
+// arena keeps the peak of what its threads once held: the 64 blocking threads alone can hold
+// many times the largest reply. Two rather than one, so that the main thread delivering a reply
+// and a command writing the next do not take turns on one lock.
+constexpr int kArenas = 2;
+}  // namespace
+
+std::optional<std::uint64_t> memoria_fisica() {
+  const long paginas = sysconf(_SC_PHYS_PAGES);
+  const long tam = sysconf(_SC_PAGESIZE);
+  if (paginas <= 0 || tam <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(paginas) * static_cast<std::uint64_t>(tam);
+}
+
+void ajustar_asignador() { mallopt(M_ARENA_MAX, kArenas); }
+
+void devolver_memoria_libre() { malloc_trim(0); }
+
+}  // namespace plataforma

@@ -1,0 +1,23 @@
+#include "archivos/reserva_de_respuesta.hpp"
+
+#include "marco/presupuesto.hpp"
+
+namespace zavel::archivos {
+
+namespace {
+
+// Room for the reply's other members.
+constexpr std::uint64_t kMiembros = 4096;
+
+}  // namespace
+
+asio::awaitable<void> reservar_para_texto(marco::Llamada& llamada, std::uint64_t bytes_de_texto) {
+  co_await marco::Presupuesto::global().reservar_para(
+      llamada.respuesta, marco::coste_de_respuesta(bytes_de_texto + kMiembros));
+}
+
+asio::awaitable<void> reservar_para_base64(marco::Llamada& llamada, std::uint64_t bytes) {
+  co_await reservar_para_texto(llamada, (bytes + 2) / 3 * 4);
+}
+
+}  // namespace zavel::archivos
