@@ -191,11 +191,10 @@ TEST(Reader, SampleCap) {
 
 TEST(Reader, ErrorStopsProcessingMidBlock) {
   LectorCsv lector(',', 10);
-  bool cr = false;
-  lector.empujar_bloque(bytes_de("a\n1\n2,3\n4\n"), cr);
+  lector.empujar_bloque(bytes_de("a\n1\n2,3\n4\n"));
   ASSERT_TRUE(lector.error());
   EXPECT_EQ(*lector.error(), texto_fila_con_mas_campos(3, 2, 1));
-  lector.empujar_bloque(bytes_de("5\n"), cr);
+  lector.empujar_bloque(bytes_de("5\n"));
   auto r = leer_csv(std::move(lector), ',', 0, 0);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), texto_fila_con_mas_campos(3, 2, 1));
@@ -230,10 +229,9 @@ TEST(Reader, AnyChunkingGivesTheSameResult) {
     for (std::size_t corte = 0; corte <= texto.size(); ++corte) {
       for (std::size_t corte2 = corte; corte2 <= texto.size(); ++corte2) {
         LectorCsv lector(sep, 3);
-        bool cr = false;
-        lector.empujar_bloque(bytes_de(texto.substr(0, corte)), cr);
-        lector.empujar_bloque(bytes_de(texto.substr(corte, corte2 - corte)), cr);
-        lector.empujar_bloque(bytes_de(texto.substr(corte2)), cr);
+        lector.empujar_bloque(bytes_de(texto.substr(0, corte)));
+        lector.empujar_bloque(bytes_de(texto.substr(corte, corte2 - corte)));
+        lector.empujar_bloque(bytes_de(texto.substr(corte2)));
         ASSERT_EQ(como_texto(leer_csv(std::move(lector), sep, 0, 0)), referencia)
             << texto << " cut at " << corte << "," << corte2;
       }
