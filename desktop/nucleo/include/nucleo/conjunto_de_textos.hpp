@@ -23,15 +23,21 @@ class ConjuntoDeTextos {
  private:
   struct Ranura {
     std::uint64_t prefijo;   // first 8 bytes, zero-padded
-    std::uint32_t etiqueta;  // high hash bits and the length (saturated at 255)
+    std::uint32_t etiqueta;  // 24 hash bits, which give the place, and the length (at most 255)
     std::uint32_t indice;    // 1-based index of the text; 0 marks an empty slot
   };
 
   std::uint64_t hash(std::string_view texto) const;
   std::string_view texto(std::uint32_t indice) const;
+  std::uint32_t etiqueta_de(std::string_view texto) const {
+    const std::uint64_t h = hash(texto);
+    return static_cast<std::uint32_t>(h >> 40) << 8 |
+           static_cast<std::uint32_t>(texto.size() < 255 ? texto.size() : 255);
+  }
+  // The table never outgrows 2^24 slots: the set holds at most a few hundred thousand texts.
+  std::size_t posicion(std::uint32_t etiqueta) const { return (etiqueta >> 8) & mascara_; }
   // The slot holding the text, or the empty slot where it would go.
-  std::size_t buscar(std::string_view texto, std::uint64_t h, std::uint64_t prefijo,
-                     std::uint32_t etiqueta) const;
+  std::size_t buscar(std::string_view texto, std::uint64_t prefijo, std::uint32_t etiqueta) const;
   void crecer();
 
   std::uint64_t semilla_[2];

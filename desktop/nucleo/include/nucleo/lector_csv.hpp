@@ -39,6 +39,7 @@ class ValoresDeMuestra {
  public:
   std::size_t size() const { return fines_.size(); }
   bool empty() const { return fines_.empty(); }
+  std::size_t bytes() const { return datos_.size(); }
   std::string_view operator[](std::size_t i) const {
     const std::size_t inicio = i == 0 ? 0 : fines_[i - 1];
     return std::string_view(datos_).substr(inicio, fines_[i] - inicio);

@@ -40,6 +40,8 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
   trozo.largo = bytes.size();
   Tokenizador t(separador);
   t.reservar(bytes.size() + bytes.size() / 8);
+  // Room for rows of 64 bytes: growing the cells costs a copy and fresh pages each time.
+  trozo.filas.celdas.reserve((bytes.size() / 64 + 16) * columnas);
   t.empujar(bytes, [&](std::size_t i) {
     ++trozo.registros;
     const std::size_t campos = t.campos();

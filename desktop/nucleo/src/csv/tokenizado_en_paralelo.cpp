@@ -136,8 +136,7 @@ void TokenizadoEnParalelo::despachar(const Hecho& hecho) {
     tramo->separador = lector_.separador();
     tramo->columnas = lector_.columnas();
     tramo->bytes = std::move(buffer_);
-    buffer_ = std::string();
-    buffer_.reserve(tramo_ * 2);
+    buffer_ = buffer_nuevo();
     buffer_.append(tramo->bytes, hecho_ + corte, std::string::npos);
     base_ = tramo->inicio + corte;
     hecho_ = 0;
@@ -153,6 +152,8 @@ void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hec
                        tramo->largo),
                    tramo->inicio, tramo->separador, tramo->columnas);
     tramo->listo = true;
+    libres_.push_back(std::move(tramo->bytes));
+    tramo->bytes = std::string();
     en_orden_.push_back(std::move(tramo));
   } else {
     {
@@ -210,6 +211,20 @@ void TokenizadoEnParalelo::informar(const Hecho& hecho) {
   }
 }
 
+std::string TokenizadoEnParalelo::buffer_nuevo() {
+  std::string nuevo;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (!libres_.empty()) {
+      nuevo = std::move(libres_.back());
+      libres_.pop_back();
+    }
+  }
+  nuevo.clear();
+  nuevo.reserve(tramo_ * 2);
+  return nuevo;
+}
+
 void TokenizadoEnParalelo::trabajar() {
   std::unique_lock<std::mutex> l(m_);
   for (;;) {
@@ -223,8 +238,9 @@ void TokenizadoEnParalelo::trabajar() {
                        reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
                        tramo->largo),
                    tramo->inicio, tramo->separador, tramo->columnas);
-    tramo->bytes = std::string();
     l.lock();
+    if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(tramo->bytes));
+    tramo->bytes = std::string();
     tramo->leido = std::move(leido);
     tramo->listo = true;
     hay_leido_.notify_all();

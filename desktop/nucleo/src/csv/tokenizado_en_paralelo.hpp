@@ -61,6 +61,9 @@ class TokenizadoEnParalelo {
   void recoger(std::size_t quedan, const Hecho& hecho);
   void informar(const Hecho& hecho);
   void trabajar();
+  // An empty buffer for the input, one that a stretch gave back if any: fresh memory costs a page
+  // fault per page.
+  std::string buffer_nuevo();
 
   LectorCsv& lector_;
   std::size_t tramo_;
@@ -79,6 +82,7 @@ class TokenizadoEnParalelo {
   std::condition_variable hay_leido_;
   std::deque<std::shared_ptr<Tramo>> en_orden_;  // dispatched, in file order
   std::deque<std::shared_ptr<Tramo>> por_leer_;  // waiting for a worker
+  std::vector<std::string> libres_;              // stretch buffers given back
   bool detener_ = false;
 };
 
