@@ -4,19 +4,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "zavel/resultado.hpp"
 
 namespace nucleo {
 
 struct HuellaDeArchivo {
-  std::string ruta;                         // the path as text, ill-formed UTF-8 replaced by U+FFFD
-  std::string nombre;                       // its last component, or "" when it has none
-  std::uint64_t bytes = 0;                  // size reported before the file was opened
-  std::string sha256;                       // 64 lower-case hex digits
+  std::string ruta;    // the path as text, ill-formed UTF-8 replaced by U+FFFD
+  std::string nombre;  // its last component, or "" when it has none
+  std::uint64_t bytes = 0;  // size reported before the file was opened
+  std::string sha256;       // 64 lower-case hex digits
   std::optional<std::uint64_t> modificado;  // ms since 1970, absent when earlier
 };
 
@@ -28,8 +29,7 @@ inline constexpr std::size_t kBloqueDeHuella = 262'144;
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
     const std::filesystem::path& ruta, const std::function<void(std::uint64_t)>& progreso);
 
-// {"bytes":..,"modificado":..,"nombre":..,"ruta":..,"sha256":..}, `modificado` left out when
-// absent.
+// {"bytes":..,"modificado":..,"nombre":..,"ruta":..,"sha256":..}, `modificado` left out when absent.
 nlohmann::json serializar_huella(const HuellaDeArchivo& huella);
 
 }  // namespace nucleo

@@ -48,10 +48,11 @@ unsigned hilos_de_perfil_por_omision();
 // The blocking body of `zv_abrir`, on the path that the authorisation check returned. Emits
 // progress through `emisor`, reading `reloj` for the throttle and for `ms`. Blocking: run it on
 // the blocking pool, never on the main thread.
-zavel::Resultado<std::string> recorrer_delimitado(
-    const std::filesystem::path& ruta, std::optional<std::uint64_t> muestra_max,
-    const EmisorDeProgreso& emisor, const Reloj& reloj,
-    unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
-    const AdelantoDeColumnas& adelantar = {});
+zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
+                                                  std::optional<std::uint64_t> muestra_max,
+                                                  const EmisorDeProgreso& emisor,
+                                                  const Reloj& reloj,
+                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
+                                                  const AdelantoDeColumnas& adelantar = {});
 
 }  // namespace nucleo
