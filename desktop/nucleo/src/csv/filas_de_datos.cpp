@@ -1,6 +1,7 @@
 #include "filas_de_datos.hpp"
 
 #include "nucleo/lector_csv.hpp"
+#include "nucleo/utf8.hpp"
 
 namespace nucleo::detalle {
 
@@ -40,6 +41,9 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
   trozo.largo = bytes.size();
   Tokenizador t(separador);
   t.reservar(bytes.size() + bytes.size() / 8);
+  if (es_utf8_valido(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    t.sin_validar();
+  }
   // Room for rows of 64 bytes: growing the cells costs a copy and fresh pages each time.
   trozo.filas.celdas.reserve((bytes.size() / 64 + 16) * columnas);
   t.empujar(bytes, [&](std::size_t i) {

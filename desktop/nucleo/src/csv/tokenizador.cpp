@@ -72,7 +72,7 @@ Tokenizador::Tokenizador(unsigned char separador) {
 void Tokenizador::cerrar_campo() {
   const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
   const std::string_view crudo = std::string_view(bytes_).substr(inicio);
-  if (!es_utf8_valido(crudo)) {
+  if (validar_ && !es_utf8_valido(crudo)) {
     const std::string copia(crudo);
     bytes_.resize(inicio);
     anexar_utf8_reparado(bytes_, copia);

@@ -55,6 +55,9 @@ class Tokenizador {
 
   Estado estado() const { return estado_; }
   void reservar(std::size_t n) { bytes_.reserve(n); }
+  // The input is known to be valid UTF-8 as a whole: as fields end at ASCII bytes, each field
+  // is too, and need not be checked.
+  void sin_validar() { validar_ = false; }
   void detener() { estado_ = Estado::error; }
 
   // Feeds bytes through the machine. At each record end calls `fin(i)`, with `i` the index of the
@@ -94,6 +97,7 @@ class Tokenizador {
   std::array<bool, 256> texto_fuera_{};
   std::array<bool, 256> texto_dentro_{};
   Estado estado_ = Estado::fuera;
+  bool validar_ = true;
   std::string bytes_;
   std::size_t inicio_registro_ = 0;
   std::vector<std::size_t> fines_;  // end of each ended field of the current record
