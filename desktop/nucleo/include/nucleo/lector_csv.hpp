@@ -19,6 +19,7 @@ namespace detalle {
 class Perfilador;
 class Tokenizador;
 struct FilasDeDatos;
+class ReservaDeFilas;
 struct TrozoLeido;
 }  // namespace detalle
 
@@ -112,6 +113,7 @@ class LectorCsv {
   std::size_t empujar_hasta_limite(std::span<const unsigned char> bytes);
   // A stretch that began at this reader's limit, read apart: as if its bytes were fed here.
   void incorporar(detalle::TrozoLeido&& trozo);
+  detalle::ReservaDeFilas& reserva_de_filas() { return *reserva_; }
   unsigned char separador() const { return separador_; }
   std::size_t columnas() const { return nombres_.size(); }
 
@@ -125,6 +127,7 @@ class LectorCsv {
   unsigned char separador_;
   std::uint64_t muestra_max_;
   unsigned hilos_de_perfil_;
+  std::unique_ptr<detalle::ReservaDeFilas> reserva_;
   std::unique_ptr<detalle::Tokenizador> tokenizador_;
   std::unique_ptr<detalle::FilasDeDatos> pendientes_;  // rows not yet handed on
   bool cabecera_vista_ = false;

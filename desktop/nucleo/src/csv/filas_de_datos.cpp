@@ -5,6 +5,24 @@
 
 namespace nucleo::detalle {
 
+FilasDeDatos ReservaDeFilas::tomar() {
+  std::lock_guard<std::mutex> l(m_);
+  if (libres_.empty()) return {};
+  FilasDeDatos f = std::move(libres_.back());
+  libres_.pop_back();
+  return f;
+}
+
+void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
+  filas.bytes.clear();
+  filas.celdas.clear();
+  filas.fines.clear();
+  filas.filas = 0;
+  std::lock_guard<std::mutex> l(m_);
+  // About the batches that can be in flight at once; more would only hold memory.
+  if (libres_.size() < 32) libres_.push_back(std::move(filas));
+}
+
 Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std::uint64_t fin) {
   const std::size_t campos = t.campos();
   const std::size_t antes = filas.celdas.size();
@@ -36,10 +54,12 @@ Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std:
 namespace nucleo::detalle {
 
 TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio,
-                      unsigned char separador, std::size_t columnas) {
+                      unsigned char separador, std::size_t columnas, FilasDeDatos filas) {
   TrozoLeido trozo;
   trozo.largo = bytes.size();
   Tokenizador t(separador);
+  t.tomar_bytes(std::move(filas.bytes));
+  trozo.filas = std::move(filas);
   t.reservar(bytes.size() + bytes.size() / 8);
   if (es_utf8_valido(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     t.sin_validar();
@@ -54,7 +74,7 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
       t.detener();
     }
   });
-  trozo.filas.bytes = t.tomar_bytes(0);
+  trozo.filas.bytes = t.tomar_bytes(std::string());
   return trozo;
 }
 

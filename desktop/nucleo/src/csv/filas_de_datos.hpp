@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,19 @@ struct FilasDeDatos {
   }
 };
 
+// Batches that every column has taken, kept with their memory for the next ones: fresh memory
+// costs a page fault per page, on every batch.
+class ReservaDeFilas {
+ public:
+  // An empty batch, with the capacity of a used one when there is one.
+  FilasDeDatos tomar();
+  void devolver(FilasDeDatos&& filas);
+
+ private:
+  std::mutex m_;
+  std::vector<FilasDeDatos> libres_;
+};
+
 enum class Fila { en_blanco, demasiados_campos, anotada };
 
 // The record that just ended in `t`, after the header: trimmed, a blank record is dropped and one
@@ -59,7 +73,8 @@ struct TrozoLeido {
 
 // Reads `bytes`, which begin at position `inicio` of the reader's input, between records and
 // outside quotes, and end right after a record; `columnas` is the header's count of names.
+// `filas` is an empty batch to fill.
 TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio,
-                      unsigned char separador, std::size_t columnas);
+                      unsigned char separador, std::size_t columnas, FilasDeDatos filas = {});
 
 }  // namespace nucleo::detalle

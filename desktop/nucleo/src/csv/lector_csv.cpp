@@ -27,6 +27,7 @@ LectorCsv::LectorCsv(char separador, std::uint64_t muestra_max, unsigned hilos_d
     : separador_(static_cast<unsigned char>(separador)),
       muestra_max_(muestra_max),
       hilos_de_perfil_(hilos_de_perfil),
+      reserva_(std::make_unique<detalle::ReservaDeFilas>()),
       tokenizador_(std::make_unique<detalle::Tokenizador>(separador_)),
       pendientes_(std::make_unique<detalle::FilasDeDatos>()) {}
 
@@ -109,15 +110,17 @@ void LectorCsv::procesar_cabecera() {
     columnas_.push_back(nueva_columna(nombre));
   }
   muestra_.assign(nombres_.size(), ValoresDeMuestra{});
-  perfilador_ = std::make_unique<detalle::Perfilador>(columnas_, hilos_de_perfil_);
+  perfilador_ = std::make_unique<detalle::Perfilador>(columnas_, hilos_de_perfil_, *reserva_);
   cabecera_vista_ = true;
 }
 
 void LectorCsv::pasar_filas() {
   if (pendientes_->filas == 0) return;
-  pendientes_->bytes = tokenizador_->tomar_bytes(kBytesPorLote + kBytesPorLote / 4);
+  detalle::FilasDeDatos siguientes = reserva_->tomar();
+  siguientes.bytes.reserve(kBytesPorLote + kBytesPorLote / 4);
+  pendientes_->bytes = tokenizador_->tomar_bytes(std::move(siguientes.bytes));
   incorporar_filas(std::move(*pendientes_));
-  *pendientes_ = detalle::FilasDeDatos{};
+  *pendientes_ = std::move(siguientes);
 }
 
 void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {

@@ -19,8 +19,12 @@ void aplicar(AcumuladorDeColumna& a, const FilasDeDatos& filas, std::size_t colu
 
 }  // namespace
 
-Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos)
-    : columnas_(columnas), siguiente_(columnas.size(), 0), ocupada_(columnas.size(), false) {
+Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos,
+                       ReservaDeFilas& reserva)
+    : columnas_(columnas),
+      reserva_(reserva),
+      siguiente_(columnas.size(), 0),
+      ocupada_(columnas.size(), false) {
   hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, columnas.size()));
   try {
     for (unsigned i = 0; i < hilos; ++i) {
@@ -54,9 +58,10 @@ void Perfilador::anotar(FilasDeDatos&& filas) {
     for (std::size_t c = 0; c < columnas_.size(); ++c) {
       aplicar(columnas_[c], filas, columnas_.size(), c);
     }
+    reserva_.devolver(std::move(filas));
     return;
   }
-  auto lote = std::make_shared<const FilasDeDatos>(std::move(filas));
+  auto lote = std::make_shared<FilasDeDatos>(std::move(filas));
   {
     std::unique_lock<std::mutex> l(m_);
     hay_sitio_.wait(l, [&] { return cola_.size() < kLotesEnVuelo; });
@@ -73,7 +78,8 @@ void Perfilador::terminar() {
 
 void Perfilador::trabajar() {
   const std::size_t ncol = columnas_.size();
-  std::vector<std::shared_ptr<const FilasDeDatos>> lotes;
+  std::vector<std::shared_ptr<FilasDeDatos>> lotes;
+  std::vector<std::shared_ptr<FilasDeDatos>> hechos;
   std::unique_lock<std::mutex> l(m_);
   for (;;) {
     // The free column furthest behind that has a batch to take.
@@ -105,13 +111,21 @@ void Perfilador::trabajar() {
     ocupada_[c] = false;
     siguiente_[c] += tomados;
     const std::uint64_t minimo = *std::min_element(siguiente_.begin(), siguiente_.end());
-    bool libres = false;
     while (!cola_.empty() && primero_ < minimo) {
+      hechos.push_back(std::move(cola_.front()));
       cola_.pop_front();
       ++primero_;
-      libres = true;
     }
-    if (libres) hay_sitio_.notify_all();
+    if (!hechos.empty()) {
+      hay_sitio_.notify_all();
+      l.unlock();
+      for (auto& h : hechos) {
+        // No worker holds it any more: every column is past it.
+        if (h.use_count() == 1) reserva_.devolver(std::move(*h));
+      }
+      hechos.clear();
+      l.lock();
+    }
     // Another worker may have been waiting for this column.
     hay_trabajo_.notify_all();
   }

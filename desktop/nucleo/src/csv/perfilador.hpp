@@ -21,7 +21,7 @@ class Perfilador {
  public:
   // `hilos` 0 profiles on the caller's thread. The accumulators must outlive the profiler and
   // must not move.
-  Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos);
+  Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos, ReservaDeFilas& reserva);
   ~Perfilador();
   Perfilador(const Perfilador&) = delete;
   Perfilador& operator=(const Perfilador&) = delete;
@@ -35,12 +35,13 @@ class Perfilador {
   void trabajar();
 
   std::vector<AcumuladorDeColumna>& columnas_;
+  ReservaDeFilas& reserva_;  // where the batches go once every column took them
   std::vector<std::thread> hilos_;
 
   std::mutex m_;
   std::condition_variable hay_trabajo_;
   std::condition_variable hay_sitio_;
-  std::deque<std::shared_ptr<const FilasDeDatos>> cola_;
+  std::deque<std::shared_ptr<FilasDeDatos>> cola_;
   std::uint64_t primero_ = 0;             // sequence number of cola_.front()
   std::vector<std::uint64_t> siguiente_;  // per column: the next batch it will take
   std::vector<bool> ocupada_;             // per column: a worker holds it

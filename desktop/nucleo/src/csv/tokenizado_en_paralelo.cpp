@@ -53,6 +53,7 @@ std::size_t ultimo_corte(std::span<const unsigned char> bytes) {
 
 TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo)
     : lector_(lector),
+      reserva_(lector.reserva_de_filas()),
       tramo_(tramo),
       en_vuelo_max_(kEnVueloPorHilo * (hilos == 0 ? 1 : hilos)),
       base_(lector.consumidos()),
@@ -150,7 +151,7 @@ void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hec
         leer_trozo(std::span<const unsigned char>(
                        reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
                        tramo->largo),
-                   tramo->inicio, tramo->separador, tramo->columnas);
+                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
     tramo->listo = true;
     libres_.push_back(std::move(tramo->bytes));
     tramo->bytes = std::string();
@@ -237,7 +238,7 @@ void TokenizadoEnParalelo::trabajar() {
         leer_trozo(std::span<const unsigned char>(
                        reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
                        tramo->largo),
-                   tramo->inicio, tramo->separador, tramo->columnas);
+                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
     l.lock();
     if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(tramo->bytes));
     tramo->bytes = std::string();

@@ -66,6 +66,7 @@ class TokenizadoEnParalelo {
   std::string buffer_nuevo();
 
   LectorCsv& lector_;
+  ReservaDeFilas& reserva_;
   std::size_t tramo_;
   std::size_t en_vuelo_max_;
   // Input not yet cut: buffer_[hecho_..] starts at position base_ + hecho_ of the reader's input.

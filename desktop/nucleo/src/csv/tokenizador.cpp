@@ -80,11 +80,10 @@ void Tokenizador::cerrar_campo() {
   fines_.push_back(bytes_.size());
 }
 
-std::string Tokenizador::tomar_bytes(std::size_t reserva) {
-  // The open record, if any, moves to the new buffer.
+std::string Tokenizador::tomar_bytes(std::string nuevo) {
   std::string tomados = std::move(bytes_);
-  bytes_ = std::string();
-  bytes_.reserve(reserva);
+  bytes_ = std::move(nuevo);
+  bytes_.clear();
   bytes_.append(tomados, inicio_registro_, std::string::npos);
   for (auto& f : fines_) f -= inicio_registro_;
   tomados.resize(inicio_registro_);

@@ -87,8 +87,9 @@ class Tokenizador {
     fines_.clear();
   }
   const std::string& bytes() const { return bytes_; }
-  // Takes the kept records' bytes; an open record stays.
-  std::string tomar_bytes(std::size_t reserva);
+  // Takes the kept records' bytes; `nuevo` (emptied, its capacity kept) becomes the buffer, and an
+  // open record moves to it.
+  std::string tomar_bytes(std::string nuevo);
 
  private:
   std::array<Clase, 256> clases_{};
