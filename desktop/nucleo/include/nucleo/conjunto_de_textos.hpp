@@ -14,11 +14,14 @@ class ConjuntoDeTextos {
  public:
   ConjuntoDeTextos();
 
-  std::size_t size() const { return inicios_.size() - 1; }
+  std::size_t size() const { return suelto_ ? tamano_suelto_ : inicios_.size() - 1; }
   bool contiene(std::string_view texto) const;
   // Adds the text when it is new and fewer than `tope` are held. False when it was new but the
   // set was full; true otherwise.
   bool agregar_si_cabe(std::string_view texto, std::size_t tope);
+  // Releases the texts and keeps only their count, for a set that will take no more: after it
+  // only size() may be called.
+  void soltar();
 
  private:
   struct Ranura {
@@ -45,6 +48,8 @@ class ConjuntoDeTextos {
   std::size_t mascara_ = 0;
   std::string bytes_;                 // every text, one after another
   std::vector<std::size_t> inicios_;  // where each begins, plus the end
+  bool suelto_ = false;
+  std::size_t tamano_suelto_ = 0;
 };
 
 }  // namespace nucleo

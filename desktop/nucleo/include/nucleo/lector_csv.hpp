@@ -45,6 +45,10 @@ class ValoresDeMuestra {
     const std::size_t inicio = i == 0 ? 0 : fines_[i - 1];
     return std::string_view(datos_).substr(inicio, fines_[i] - inicio);
   }
+  void reservar(std::size_t valores, std::size_t bytes) {
+    fines_.reserve(valores);
+    datos_.reserve(bytes);
+  }
   void agregar(std::string_view valor) {
     datos_.append(valor);
     fines_.push_back(datos_.size());

@@ -101,6 +101,14 @@ bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, std::size_t tope) {
   return true;
 }
 
+void ConjuntoDeTextos::soltar() {
+  tamano_suelto_ = size();
+  suelto_ = true;
+  std::vector<Ranura>().swap(ranuras_);
+  std::string().swap(bytes_);
+  std::vector<std::size_t>().swap(inicios_);
+}
+
 void ConjuntoDeTextos::crecer() {
   // The slot keeps the hash bits its place comes from: no text is read or hashed again.
   std::vector<Ranura> viejas(ranuras_.size() * 2);

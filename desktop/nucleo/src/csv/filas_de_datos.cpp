@@ -20,7 +20,7 @@ void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
   filas.filas = 0;
   std::lock_guard<std::mutex> l(m_);
   // About the batches that can be in flight at once; more would only hold memory.
-  if (libres_.size() < 32) libres_.push_back(std::move(filas));
+  if (libres_.size() < 16) libres_.push_back(std::move(filas));
 }
 
 Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std::uint64_t fin) {

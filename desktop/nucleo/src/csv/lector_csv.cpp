@@ -129,6 +129,22 @@ void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
     const std::size_t columnas = nombres_.size();
     const std::size_t k = static_cast<std::size_t>(
         std::min<std::uint64_t>(filas.filas, muestra_max_ - filas_muestra_));
+    if (filas_muestra_ == 0 && k > 0) {
+      // Room for the whole sample at the first batch's sizes (a fifth more): growing copies it
+      // all each time. Untouched room costs no memory.
+      // Bounded, for files of thousands of columns or of huge cells.
+      const std::size_t previstas = static_cast<std::size_t>(std::min<std::uint64_t>(
+          muestra_max_, std::max<std::uint64_t>(k, 50'000'000 / columnas)));
+      const std::size_t bytes_max = (std::size_t{256} << 20) / columnas;
+      for (std::size_t c = 0; c < columnas; ++c) {
+        std::size_t bytes = 0;
+        for (std::size_t f = 0; f < k; ++f) bytes += filas.celda(f, columnas, c).size();
+        const double estimados = static_cast<double>(bytes) * 1.2 * static_cast<double>(previstas) /
+                                 static_cast<double>(k);
+        muestra_[c].reservar(previstas,
+                             static_cast<std::size_t>(std::min<double>(estimados, bytes_max)));
+      }
+    }
     for (std::size_t c = 0; c < columnas; ++c) {
       for (std::size_t f = 0; f < k; ++f) {
         muestra_[c].agregar(filas.celda(f, columnas, c));

@@ -6,7 +6,7 @@
 namespace nucleo::detalle {
 namespace {
 
-constexpr std::size_t kLotesEnVuelo = 8;  // bounds the memory a slow column can hold up
+constexpr std::size_t kLotesEnVuelo = 6;  // bounds the memory a slow column can hold up
 
 void aplicar(AcumuladorDeColumna& a, const FilasDeDatos& filas, std::size_t columnas,
              std::size_t c) {

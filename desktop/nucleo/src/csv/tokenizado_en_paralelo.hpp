@@ -32,7 +32,7 @@ class TokenizadoEnParalelo {
   using Hecho = std::function<void(std::size_t tam, bool muestra_completa)>;
 
   // `tramo`: bytes per stretch handed to a worker.
-  TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = 1 << 20);
+  TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = 512 << 10);
   ~TokenizadoEnParalelo();
   TokenizadoEnParalelo(const TokenizadoEnParalelo&) = delete;
   TokenizadoEnParalelo& operator=(const TokenizadoEnParalelo&) = delete;

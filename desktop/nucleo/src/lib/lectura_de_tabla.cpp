@@ -97,7 +97,8 @@ void escribir_lista_de_columnas(detalle::EscritorJson& w, const std::vector<std:
   const auto textos = columnas_en_texto(nombres, muestra);
   std::size_t total = 2;
   for (const auto& t : textos) total += t.size() + 1;
-  w.reservar(w.texto().size() + total + 4096);
+  // With room for the rest of the reply too: running out copies all of it.
+  w.reservar(w.texto().size() + total + 4096 + 1024 * muestra.size());
   w.abrir_lista();
   for (const auto& t : textos) w.crudo(t);
   w.cerrar_lista();
