@@ -133,8 +133,8 @@ void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
       // Room for the whole sample at the first batch's sizes (a fifth more): growing copies it
       // all each time. Untouched room costs no memory.
       // Bounded, for files of thousands of columns or of huge cells.
-      const std::size_t previstas = static_cast<std::size_t>(std::min<std::uint64_t>(
-          muestra_max_, std::max<std::uint64_t>(k, 50'000'000 / columnas)));
+      const std::size_t previstas = static_cast<std::size_t>(
+          std::min<std::uint64_t>(muestra_max_, std::max<std::uint64_t>(k, 50'000'000 / columnas)));
       const std::size_t bytes_max = (std::size_t{256} << 20) / columnas;
       for (std::size_t c = 0; c < columnas; ++c) {
         std::size_t bytes = 0;
