@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ayudas.hpp"
+#include "csv/tokenizado_en_paralelo.hpp"
 #include "nucleo/lector_csv.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
 
@@ -44,14 +45,16 @@ TEST(Separator, Sniffing) {
       {"a\tb\tc\td,e,f", '\t'},  // three tabs, two commas
       {"a;b;c\td\te\tf", '\t'},
       {"a|b|c;d", '|'},
-      {"a;b|c", ';'},            // tie between semicolon and bar keeps the semicolon
+      {"a;b|c", ';'},  // tie between semicolon and bar keeps the semicolon
       {"abc", ','},
       {"", ','},
       {"\xEF\xBB\xBF", ','},
-      {"\xEF\xBB\xBF" "a;b", ';'},
-      {"a\r;;;\n", ','},         // the first line ends at the CR
-      {"a,b\n;;;;", ','},        // later lines are never looked at
-      {"\"x\"\"; \";b,c", ','},  // a doubled quote stays inside quotes
+      {"\xEF\xBB\xBF"
+       "a;b",
+       ';'},
+      {"a\r;;;\n", ','},             // the first line ends at the CR
+      {"a,b\n;;;;", ','},            // later lines are never looked at
+      {"\"x\"\"; \";b,c", ','},      // a doubled quote stays inside quotes
       {"\"a\nb;c;d\";e,f\ng", ','},  // a line break inside quotes does not end the line
   };
   for (const auto& c : casos) {
@@ -80,7 +83,7 @@ TEST(Reader, QuoteMachine) {
       {"h\n\"a\rb\"\n", "a\nb"},
       {"h\nab\"c,d\"e\n", "abc,de"},  // a quote opens quoting mid-field
       {"h\n\"a\"b\n", "ab"},
-      {"h\n\"abc\"", "abc"},          // closed at the very end, no line break
+      {"h\n\"abc\"", "abc"},  // closed at the very end, no line break
       {"h\n\"\"\"\"\n", "\""},
   };
   for (const auto& c : casos) {
@@ -108,7 +111,8 @@ TEST(Reader, ErrorSentences) {
       {"a,,columna_2\n", "La cabecera del CSV contiene nombres de columna duplicados."},
       {"a,b\n1,2,\n", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2)."},
       {"a,b\n\n1,2,\n", "La fila 3 del CSV tiene más campos que la cabecera (3 frente a 2)."},
-      {"a,b\r\n1,2\r\n \r\n1,2,3,4", "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2)."},
+      {"a,b\r\n1,2\r\n \r\n1,2,3,4",
+       "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2)."},
       // Only the first error counts: the open quote after it is never seen.
       {"a,b\n1,2,3\n\"x", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2)."},
   };
@@ -239,14 +243,32 @@ TEST(Reader, AnyChunkingGivesTheSameResult) {
   }
 }
 
+// Where stretches may be cut: right after a line end outside quotes, never between CR and LF.
+TEST(Reader, CutsBetweenRecords) {
+  struct Caso {
+    std::string_view texto;
+    std::size_t corte;
+  };
+  const Caso casos[] = {
+      {"a\nb", 2},           {"a\r\nb", 3},
+      {"a\rb", 2},           {"a\r", 0},           // maybe the first half of CR LF
+      {"a\nb\r", 2},         {"\"x\ny\"\nz", 6},   // the first LF is inside quotes
+      {"\"x\ny", 0},         {"\"\"\"\n\"\n", 6},  // a doubled quote inside quotes
+      {"\"\"\n\"\"\"\n", 3}, {"", 0},
+  };
+  for (const auto& [texto, corte] : casos) {
+    EXPECT_EQ(detalle::ultimo_corte(bytes_de(texto)), corte) << texto;
+  }
+}
+
 TEST(Reader, WorkerThreadsGiveTheSameTable) {
   // Enough rows for many batches; columns of every kind, some rows short, some blank.
   std::string texto = "id,x,cat,txt,vacia,mezcla\n";
   std::uint32_t s = 12345;
   auto azar = [&] { return (s = s * 1103515245u + 12345u) >> 8; };
   for (int i = 0; i < 40'000; ++i) {
-    texto += std::to_string(i) + "," + std::to_string(static_cast<int>(azar() % 2001) - 1000) + "." +
-             std::to_string(azar() % 100) + ",c" + std::to_string(azar() % 7) + ",\"t " +
+    texto += std::to_string(i) + "," + std::to_string(static_cast<int>(azar() % 2001) - 1000) +
+             "." + std::to_string(azar() % 100) + ",c" + std::to_string(azar() % 7) + ",\"t " +
              std::to_string(azar()) + "\",";
     if (azar() % 10 == 0) texto += "NA";
     texto += azar() % 5 == 0 ? ",palabra" : ",1e" + std::to_string(azar() % 30);

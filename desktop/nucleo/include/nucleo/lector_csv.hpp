@@ -99,7 +99,8 @@ class LectorCsv {
   bool muestra_completa() const { return muestra_max_ > 0 && filas_muestra_ == muestra_max_; }
   // The header's names and the kept cells so far, one entry per column; empty before the header.
   const std::vector<std::string>& nombres() const { return nombres_; }
-  const std::vector<ValoresDeMuestra>& muestra() const { return muestra_; }
+  // Waits for the profiling workers, which build the sample's columns.
+  const std::vector<ValoresDeMuestra>& muestra() const;
 
   // End of input: completes the last record and builds the table, or gives the error sentence.
   zavel::Resultado<TablaLeida> terminar(char separador, std::uint64_t bytes, std::uint64_t ms) &&;
@@ -144,6 +145,7 @@ class LectorCsv {
   std::optional<std::string> error_;
   std::uint64_t consumidos_ = 0;
   std::optional<std::uint64_t> fin_de_muestra_;
+  std::uint64_t lotes_de_muestra_ = 0;  // batches given to the profiler up to the last sample row
   std::uint64_t fin_del_error_ = 0;
   // Declared last: its workers use `columnas_` and stop before it is released.
   std::unique_ptr<detalle::Perfilador> perfilador_;

@@ -18,6 +18,7 @@ void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
   filas.celdas.clear();
   filas.fines.clear();
   filas.filas = 0;
+  filas.filas_de_muestra = 0;
   std::lock_guard<std::mutex> l(m_);
   // About the batches that can be in flight at once; more would only hold memory.
   if (libres_.size() < 16) libres_.push_back(std::move(filas));

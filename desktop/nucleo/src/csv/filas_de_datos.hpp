@@ -26,6 +26,7 @@ struct FilasDeDatos {
   // Per row: the position, in the reader's input, of the byte that ended it.
   std::vector<std::uint64_t> fines;
   std::size_t filas = 0;
+  std::size_t filas_de_muestra = 0;  // the first rows that also join the sample
 
   std::string_view celda(std::size_t fila, std::size_t columnas, std::size_t c) const {
     const Celda& k = celdas[fila * columnas + c];

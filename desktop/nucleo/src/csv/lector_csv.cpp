@@ -45,6 +45,11 @@ void LectorCsv::empujar_bloque(std::span<const unsigned char> bytes) {
   pasar_filas();
 }
 
+const std::vector<ValoresDeMuestra>& LectorCsv::muestra() const {
+  if (perfilador_) perfilador_->esperar(lotes_de_muestra_);
+  return muestra_;
+}
+
 bool LectorCsv::en_limite() const {
   return cabecera_vista_ && !error_ && tokenizador_->en_limite();
 }
@@ -110,7 +115,8 @@ void LectorCsv::procesar_cabecera() {
     columnas_.push_back(nueva_columna(nombre));
   }
   muestra_.assign(nombres_.size(), ValoresDeMuestra{});
-  perfilador_ = std::make_unique<detalle::Perfilador>(columnas_, hilos_de_perfil_, *reserva_);
+  perfilador_ =
+      std::make_unique<detalle::Perfilador>(columnas_, muestra_, hilos_de_perfil_, *reserva_);
   cabecera_vista_ = true;
 }
 
@@ -131,8 +137,8 @@ void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
         std::min<std::uint64_t>(filas.filas, muestra_max_ - filas_muestra_));
     if (filas_muestra_ == 0 && k > 0) {
       // Room for the whole sample at the first batch's sizes (a fifth more): growing copies it
-      // all each time. Untouched room costs no memory.
-      // Bounded, for files of thousands of columns or of huge cells.
+      // all each time. Untouched room costs no memory. Bounded, for files of thousands of
+      // columns or of huge cells.
       const std::size_t previstas = static_cast<std::size_t>(
           std::min<std::uint64_t>(muestra_max_, std::max<std::uint64_t>(k, 50'000'000 / columnas)));
       const std::size_t bytes_max = (std::size_t{256} << 20) / columnas;
@@ -145,11 +151,9 @@ void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
                              static_cast<std::size_t>(std::min<double>(estimados, bytes_max)));
       }
     }
-    for (std::size_t c = 0; c < columnas; ++c) {
-      for (std::size_t f = 0; f < k; ++f) {
-        muestra_[c].agregar(filas.celda(f, columnas, c));
-      }
-    }
+    // The profiler copies them, column by column.
+    filas.filas_de_muestra = k;
+    if (k > 0) lotes_de_muestra_ = perfilador_->enviados() + 1;
     filas_muestra_ += k;
     if (k > 0 && filas_muestra_ == muestra_max_) {
       fin_de_muestra_ = filas.fines[k - 1];

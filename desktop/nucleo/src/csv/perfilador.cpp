@@ -8,10 +8,16 @@ namespace {
 
 constexpr std::size_t kLotesEnVuelo = 6;  // bounds the memory a slow column can hold up
 
-void aplicar(AcumuladorDeColumna& a, const FilasDeDatos& filas, std::size_t columnas,
-             std::size_t c) {
+// One column of a batch: the values to its accumulator, the first ones to its sample too. Each
+// column is with one thread at a time, so the sample's columns are built in parallel.
+void aplicar(AcumuladorDeColumna& a, ValoresDeMuestra& muestra, const FilasDeDatos& filas,
+             std::size_t columnas, std::size_t c) {
   const Celda* celda = filas.celdas.data() + c;
   const char* bytes = filas.bytes.data();
+  for (std::size_t f = 0; f < filas.filas_de_muestra; ++f) {
+    const Celda& k = celda[f * columnas];
+    muestra.agregar(std::string_view(bytes + k.inicio, k.largo));
+  }
   for (std::size_t f = 0; f < filas.filas; ++f, celda += columnas) {
     anotar_valor(a, std::string_view(bytes + celda->inicio, celda->largo));
   }
@@ -19,9 +25,11 @@ void aplicar(AcumuladorDeColumna& a, const FilasDeDatos& filas, std::size_t colu
 
 }  // namespace
 
-Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos,
+Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas,
+                       std::vector<ValoresDeMuestra>& muestra, unsigned hilos,
                        ReservaDeFilas& reserva)
     : columnas_(columnas),
+      muestra_(muestra),
       reserva_(reserva),
       siguiente_(columnas.size(), 0),
       ocupada_(columnas.size(), false) {
@@ -54,9 +62,10 @@ Perfilador::~Perfilador() {
 
 void Perfilador::anotar(FilasDeDatos&& filas) {
   if (filas.filas == 0) return;
+  ++enviados_;
   if (hilos_.empty()) {
     for (std::size_t c = 0; c < columnas_.size(); ++c) {
-      aplicar(columnas_[c], filas, columnas_.size(), c);
+      aplicar(columnas_[c], muestra_[c], filas, columnas_.size(), c);
     }
     reserva_.devolver(std::move(filas));
     return;
@@ -68,6 +77,12 @@ void Perfilador::anotar(FilasDeDatos&& filas) {
     cola_.push_back(std::move(lote));
   }
   hay_trabajo_.notify_all();
+}
+
+void Perfilador::esperar(std::uint64_t lotes) {
+  if (hilos_.empty()) return;
+  std::unique_lock<std::mutex> l(m_);
+  hay_sitio_.wait(l, [&] { return primero_ >= lotes; });
 }
 
 void Perfilador::terminar() {
@@ -103,7 +118,7 @@ void Perfilador::trabajar() {
                  cola_.end());
     l.unlock();
     for (const auto& lote : lotes) {
-      aplicar(columnas_[c], *lote, ncol, c);
+      aplicar(columnas_[c], muestra_[c], *lote, ncol, c);
     }
     const std::size_t tomados = lotes.size();
     lotes.clear();  // still queued: nothing is freed here

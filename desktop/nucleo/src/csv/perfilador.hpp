@@ -1,7 +1,8 @@
-// Feeds batches of data rows to the column accumulators, either at once on the caller's thread
-// or on worker threads. A worker takes one column at a time, the one furthest behind, and applies
-// the batches it lacks in file order: each accumulator sees exactly the same values in the same
-// order, and the costly columns (many distinct texts) get the threads instead of a fixed share.
+// Feeds batches of data rows to the column accumulators, and their first rows to the sample,
+// either at once on the caller's thread or on worker threads. A worker takes one column at a time,
+// the one furthest behind, and applies the batches it lacks in file order: each accumulator sees
+// exactly the same values in the same order, and the costly columns (many distinct texts) get the
+// threads instead of a fixed share.
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "filas_de_datos.hpp"
+#include "nucleo/lector_csv.hpp"
 #include "nucleo/perfil.hpp"
 
 namespace nucleo::detalle {
@@ -21,7 +23,8 @@ class Perfilador {
  public:
   // `hilos` 0 profiles on the caller's thread. The accumulators must outlive the profiler and
   // must not move.
-  Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos, ReservaDeFilas& reserva);
+  Perfilador(std::vector<AcumuladorDeColumna>& columnas, std::vector<ValoresDeMuestra>& muestra,
+             unsigned hilos, ReservaDeFilas& reserva);
   ~Perfilador();
   Perfilador(const Perfilador&) = delete;
   Perfilador& operator=(const Perfilador&) = delete;
@@ -30,12 +33,18 @@ class Perfilador {
   void anotar(FilasDeDatos&& filas);
   // Waits until every batch is in the accumulators.
   void terminar();
+  // Batches given so far.
+  std::uint64_t enviados() const { return enviados_; }
+  // Waits until the first `lotes` batches are in the accumulators and the sample.
+  void esperar(std::uint64_t lotes);
 
  private:
   void trabajar();
 
   std::vector<AcumuladorDeColumna>& columnas_;
-  ReservaDeFilas& reserva_;  // where the batches go once every column took them
+  std::vector<ValoresDeMuestra>& muestra_;
+  ReservaDeFilas& reserva_;
+  std::uint64_t enviados_ = 0;  // where the batches go once every column took them
   std::vector<std::thread> hilos_;
 
   std::mutex m_;
