@@ -6,6 +6,7 @@
 // Input: byte 0 picks the sample cap, the threads and the stretch size, byte 1 seeds the chunk
 // sizes, the rest is the file.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -95,6 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
     if (!tramos.error()) paralelo.vaciar(hecho);
   }
   if (como_texto(nucleo::leer_csv(std::move(tramos), sep, 0, 0)) != referencia) std::abort();
-  if (en_tramos != informes) std::abort();
+  if (en_tramos != informes) {
+    // Says which reports differ before stopping.
+    for (const auto* lista : {&informes, &en_tramos}) {
+      for (const auto& [n, completa] : *lista)
+        std::fprintf(stderr, "%zu%s ", n, completa ? "*" : "");
+      std::fprintf(stderr, "\n");
+    }
+    std::abort();
+  }
   return 0;
 }

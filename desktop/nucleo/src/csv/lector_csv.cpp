@@ -164,6 +164,8 @@ void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
 
 void LectorCsv::incorporar(detalle::TrozoLeido&& trozo) {
   if (error_) return;
+  // The rows before a refused one count as they would have, the sample among them.
+  incorporar_filas(std::move(trozo.filas));
   if (trozo.fallo) {
     registro_numero_ += trozo.fallo->registro;
     fallar(texto_fila_con_mas_campos(registro_numero_, trozo.fallo->campos, nombres_.size()),
@@ -172,7 +174,6 @@ void LectorCsv::incorporar(detalle::TrozoLeido&& trozo) {
   }
   registro_numero_ += trozo.registros;
   consumidos_ += trozo.largo;
-  incorporar_filas(std::move(trozo.filas));
 }
 
 zavel::Resultado<TablaLeida> LectorCsv::terminar(char separador, std::uint64_t bytes,
