@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Whole-reading benchmark of the native data library beside the tools a user would otherwise reach
-# for, on the same file in the same run. Prints figures only (medians of R runs).
-#   bench/nucleo/comparar.sh [R] [--4g]
-# Data go to build/datos-bench, peers' npm packages to build/bench-npm; nothing is committed.
+# for, on the same files in the same run. Prints figures only.
+#   bench/nucleo/comparar.sh [R] [--todos]
+# R rounds (default 5); in each round every program runs once, the first one changing from round
+# to round: the opening of 1 GiB and of 100 MiB, DuckDB's SUMMARIZE of 1 GiB on all threads and on
+# one, `openssl speed` SHA-256 as the anchor of the fingerprint pass, and the peak memory on 4 GiB.
+# Then medians, ratios and the goals. --todos also runs Polars, pandas and data.table, one after
+# another. Data go to build/datos-bench, peers' npm packages to build/bench-npm; nothing is
+# committed.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"
-repeticiones="${1:-3}"
-con_4g=0
-[ "${2:-}" = "--4g" ] && con_4g=1
+repeticiones="${1:-5}"
+todos=0
+[ "${2:-}" = "--todos" ] && todos=1
 datos="$raiz/build/datos-bench"
 npm_dir="$raiz/build/bench-npm"
 pares="$raiz/bench/nucleo/pares"
@@ -22,7 +27,8 @@ generar() {  # kind size file
   [ -f "$datos/$3" ] || python3 "$generador" "$1" --size "$2" --out "$datos/$3" --seed 1 --jobs 4 >/dev/null
 }
 generar mixto 1GiB mixto-1g.csv
-if [ "$con_4g" = 1 ] && [ ! -f "$datos/mixto-4g.csv" ]; then
+generar mixto 100MiB mixto-100m.csv
+if [ ! -f "$datos/mixto-4g.csv" ]; then
   # The 1 GiB file four times, header once: the generator needs over an hour for 4 GiB on a
   # shared machine, and what the memory depends on (the sample, the distinct sets reaching
   # their cap, the batches in flight) is the same.
@@ -32,19 +38,24 @@ fi
 
 # Peers: Debian packages for pandas and data.table, npm packages for DuckDB and Polars.
 faltan=()
-for p in python3-pandas r-cran-data.table time; do
+peers_deb=(time)
+[ "$todos" = 1 ] && peers_deb+=(python3-pandas r-cran-data.table)
+for p in "${peers_deb[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
 done
 if [ ${#faltan[@]} -gt 0 ]; then
   sudo_=""; [ "$(id -u)" -eq 0 ] || sudo_="sudo"
   DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq --no-install-recommends "${faltan[@]}" >/dev/null
 fi
-if [ ! -d "$npm_dir/node_modules/@duckdb/node-api" ] || [ ! -d "$npm_dir/node_modules/nodejs-polars" ]; then
+paquetes=(@duckdb/node-api)
+# The platform binary of Polars is an optional dependency that npm may skip: name it.
+[ "$todos" = 1 ] && paquetes+=(nodejs-polars nodejs-polars-linux-x64-gnu)
+faltan_npm=0
+for p in "${paquetes[@]}"; do [ -d "$npm_dir/node_modules/$p" ] || faltan_npm=1; done
+if [ "$faltan_npm" = 1 ]; then
   mkdir -p "$npm_dir"
   (cd "$npm_dir" && [ -f package.json ] || echo '{"private":true,"type":"module"}' > package.json)
-  # The platform binary of Polars is an optional dependency that npm may skip: name it.
-  npm install --prefix "$npm_dir" --no-audit --no-fund --silent @duckdb/node-api nodejs-polars \
-    nodejs-polars-linux-x64-gnu >/dev/null
+  npm install --prefix "$npm_dir" --no-audit --no-fund --silent "${paquetes[@]}" >/dev/null
 fi
 cp "$pares/duckdb.mjs" "$pares/polars.mjs" "$npm_dir/"
 
@@ -53,32 +64,34 @@ cmake -S "$raiz" -B "$raiz/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZA
 cmake --build "$raiz/build/bench" -j4 --target bench_nucleo_lectura >/dev/null
 bench="$raiz/build/bench/bench/nucleo/bench_nucleo_lectura"
 hilos="$(nproc)"
-archivo="$datos/mixto-1g.csv"
-cat "$archivo" > /dev/null  # warm the page cache for everyone alike
 
 echo "== máquina: $(nproc) hilos, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
-echo "== archivo: $archivo ($(stat -c %s "$archivo") bytes), $repeticiones corridas, medianas"
-anclaje="$(openssl speed -evp sha256 -bytes 262144 -seconds 3 2>/dev/null | awk '/^sha256/ {print $NF}' | tr -d k)"
-echo "anclaje openssl speed -evp sha256 -bytes 262144: $(awk -v k="$anclaje" 'BEGIN{printf "%.0f", k/1000}') MB/s"
-echo "== zavel, perfil en el hilo de lectura (un hilo)"
-"$bench" "$archivo" --repeticiones "$repeticiones" --hilos 0
-echo "== zavel, hilos de perfil por omisión"
-"$bench" "$archivo" --repeticiones "$repeticiones"
-if [ "$con_4g" = 1 ]; then
-  # One reading per process, so the peak is that of one reading (repeated readings in one process
-  # leave the allocator's per-thread arenas behind).
-  echo "== memoria: una lectura por proceso, el mismo tope de muestra, 1 GiB y 4 GiB"
-  for f in mixto-1g.csv mixto-4g.csv; do
-    "$bench" "$datos/$f" --repeticiones 1 | grep MEDIANAS
-  done
-fi
-
-echo "== pares (segundos del trabajo, pico MiB)"
+echo "== archivos: $(stat -c %s "$datos/mixto-1g.csv") y $(stat -c %s "$datos/mixto-100m.csv") bytes; $repeticiones rondas"
+echo "== carga al empezar: $(uptime)"
+cat "$datos/mixto-100m.csv" "$datos/mixto-1g.csv" > /dev/null  # warm the page cache for everyone alike
 py=/usr/bin/python3
-"$py" "$pares/medir.py" "duckdb-1hilo" "$repeticiones" -- node "$npm_dir/duckdb.mjs" "$archivo" 1
-"$py" "$pares/medir.py" "duckdb-${hilos}hilos" "$repeticiones" -- node "$npm_dir/duckdb.mjs" "$archivo" "$hilos"
-ZAVEL_NPM="$npm_dir" POLARS_MAX_THREADS=1 "$py" "$pares/medir.py" "polars-1hilo" "$repeticiones" -- node "$npm_dir/polars.mjs" "$archivo"
-ZAVEL_NPM="$npm_dir" POLARS_MAX_THREADS="$hilos" "$py" "$pares/medir.py" "polars-${hilos}hilos" "$repeticiones" -- node "$npm_dir/polars.mjs" "$archivo"
-"$py" "$pares/medir.py" "pandas" "$repeticiones" -- "$py" "$pares/pandas_resumen.py" "$archivo"
-"$py" "$pares/medir.py" "datatable-1hilo" "$repeticiones" -- Rscript "$pares/datatable.R" "$archivo" 1
-"$py" "$pares/medir.py" "datatable-${hilos}hilos" "$repeticiones" -- Rscript "$pares/datatable.R" "$archivo" "$hilos"
+# One reading per process: the peak is that of one opening.
+"$py" "$pares/rondas.py" "$repeticiones" \
+  "zavel-1g=$bench $datos/mixto-1g.csv --repeticiones 1" \
+  "zavel-100m=$bench $datos/mixto-100m.csv --repeticiones 1" \
+  "zavel-4g=$bench $datos/mixto-4g.csv --repeticiones 1" \
+  "duckdb-${hilos}hilos=node $npm_dir/duckdb.mjs $datos/mixto-1g.csv $hilos" \
+  "duckdb-1hilo=node $npm_dir/duckdb.mjs $datos/mixto-1g.csv 1" \
+  "openssl-sha256=sh $pares/openssl_sha256.sh" \
+  -- \
+  "zavel-1g:s/duckdb-${hilos}hilos:s<=0.6" \
+  "zavel-1g:s/duckdb-1hilo:s<=0.25" \
+  "zavel-100m:s/zavel-1g:s<=0.15" \
+  "zavel-1g:huella_MBs/openssl-sha256:MBs>=0.95" \
+  "zavel-4g:pico_MiB/zavel-1g:pico_MiB<=1.05"
+echo "== carga al terminar: $(uptime)"
+
+if [ "$todos" = 1 ]; then
+  archivo="$datos/mixto-1g.csv"
+  echo "== otros pares, uno tras otro (segundos del trabajo, pico MiB)"
+  ZAVEL_NPM="$npm_dir" POLARS_MAX_THREADS=1 "$py" "$pares/medir.py" "polars-1hilo" "$repeticiones" -- node "$npm_dir/polars.mjs" "$archivo"
+  ZAVEL_NPM="$npm_dir" POLARS_MAX_THREADS="$hilos" "$py" "$pares/medir.py" "polars-${hilos}hilos" "$repeticiones" -- node "$npm_dir/polars.mjs" "$archivo"
+  "$py" "$pares/medir.py" "pandas" "$repeticiones" -- "$py" "$pares/pandas_resumen.py" "$archivo"
+  "$py" "$pares/medir.py" "datatable-1hilo" "$repeticiones" -- Rscript "$pares/datatable.R" "$archivo" 1
+  "$py" "$pares/medir.py" "datatable-${hilos}hilos" "$repeticiones" -- Rscript "$pares/datatable.R" "$archivo" "$hilos"
+fi

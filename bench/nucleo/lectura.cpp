@@ -89,5 +89,6 @@ int main(int argc, char** argv) {
   std::printf("MEDIANAS huella_MBs=%.0f tabla_MBs=%.0f total_s=%.3f pico_MiB=%.1f archivo_MB=%.0f\n",
               mediana(huella), mediana(tabla), mediana(total),
               static_cast<double>(uso.ru_maxrss) / 1024.0, mb);
+  std::printf("SEGUNDOS %.4f\n", mediana(total));
   return 0;
 }

@@ -53,8 +53,7 @@ inline zavel::Resultado<TablaLeida> leer_texto(std::string_view texto,
   }
   const char sep = detectar_separador(resto.subspan(0, std::min<std::size_t>(resto.size(), 65536)));
   LectorCsv lector(sep, muestra, hilos);
-  bool cr = false;
-  lector.empujar_bloque(resto, cr);
+  lector.empujar_bloque(resto);
   return leer_csv(std::move(lector), sep, 0, 0);
 }
 

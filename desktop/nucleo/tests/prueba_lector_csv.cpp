@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ayudas.hpp"
+#include "csv/tokenizado_en_paralelo.hpp"
 #include "nucleo/lector_csv.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
 
@@ -44,14 +45,16 @@ TEST(Separator, Sniffing) {
       {"a\tb\tc\td,e,f", '\t'},  // three tabs, two commas
       {"a;b;c\td\te\tf", '\t'},
       {"a|b|c;d", '|'},
-      {"a;b|c", ';'},            // tie between semicolon and bar keeps the semicolon
+      {"a;b|c", ';'},  // tie between semicolon and bar keeps the semicolon
       {"abc", ','},
       {"", ','},
       {"\xEF\xBB\xBF", ','},
-      {"\xEF\xBB\xBF" "a;b", ';'},
-      {"a\r;;;\n", ','},         // the first line ends at the CR
-      {"a,b\n;;;;", ','},        // later lines are never looked at
-      {"\"x\"\"; \";b,c", ','},  // a doubled quote stays inside quotes
+      {"\xEF\xBB\xBF"
+       "a;b",
+       ';'},
+      {"a\r;;;\n", ','},             // the first line ends at the CR
+      {"a,b\n;;;;", ','},            // later lines are never looked at
+      {"\"x\"\"; \";b,c", ','},      // a doubled quote stays inside quotes
       {"\"a\nb;c;d\";e,f\ng", ','},  // a line break inside quotes does not end the line
   };
   for (const auto& c : casos) {
@@ -80,7 +83,7 @@ TEST(Reader, QuoteMachine) {
       {"h\n\"a\rb\"\n", "a\nb"},
       {"h\nab\"c,d\"e\n", "abc,de"},  // a quote opens quoting mid-field
       {"h\n\"a\"b\n", "ab"},
-      {"h\n\"abc\"", "abc"},          // closed at the very end, no line break
+      {"h\n\"abc\"", "abc"},  // closed at the very end, no line break
       {"h\n\"\"\"\"\n", "\""},
   };
   for (const auto& c : casos) {
@@ -108,7 +111,8 @@ TEST(Reader, ErrorSentences) {
       {"a,,columna_2\n", "La cabecera del CSV contiene nombres de columna duplicados."},
       {"a,b\n1,2,\n", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2)."},
       {"a,b\n\n1,2,\n", "La fila 3 del CSV tiene más campos que la cabecera (3 frente a 2)."},
-      {"a,b\r\n1,2\r\n \r\n1,2,3,4", "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2)."},
+      {"a,b\r\n1,2\r\n \r\n1,2,3,4",
+       "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2)."},
       // Only the first error counts: the open quote after it is never seen.
       {"a,b\n1,2,3\n\"x", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2)."},
   };
@@ -191,11 +195,10 @@ TEST(Reader, SampleCap) {
 
 TEST(Reader, ErrorStopsProcessingMidBlock) {
   LectorCsv lector(',', 10);
-  bool cr = false;
-  lector.empujar_bloque(bytes_de("a\n1\n2,3\n4\n"), cr);
+  lector.empujar_bloque(bytes_de("a\n1\n2,3\n4\n"));
   ASSERT_TRUE(lector.error());
   EXPECT_EQ(*lector.error(), texto_fila_con_mas_campos(3, 2, 1));
-  lector.empujar_bloque(bytes_de("5\n"), cr);
+  lector.empujar_bloque(bytes_de("5\n"));
   auto r = leer_csv(std::move(lector), ',', 0, 0);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), texto_fila_con_mas_campos(3, 2, 1));
@@ -230,14 +233,31 @@ TEST(Reader, AnyChunkingGivesTheSameResult) {
     for (std::size_t corte = 0; corte <= texto.size(); ++corte) {
       for (std::size_t corte2 = corte; corte2 <= texto.size(); ++corte2) {
         LectorCsv lector(sep, 3);
-        bool cr = false;
-        lector.empujar_bloque(bytes_de(texto.substr(0, corte)), cr);
-        lector.empujar_bloque(bytes_de(texto.substr(corte, corte2 - corte)), cr);
-        lector.empujar_bloque(bytes_de(texto.substr(corte2)), cr);
+        lector.empujar_bloque(bytes_de(texto.substr(0, corte)));
+        lector.empujar_bloque(bytes_de(texto.substr(corte, corte2 - corte)));
+        lector.empujar_bloque(bytes_de(texto.substr(corte2)));
         ASSERT_EQ(como_texto(leer_csv(std::move(lector), sep, 0, 0)), referencia)
             << texto << " cut at " << corte << "," << corte2;
       }
     }
+  }
+}
+
+// Where stretches may be cut: right after a line end outside quotes, never between CR and LF.
+TEST(Reader, CutsBetweenRecords) {
+  struct Caso {
+    std::string_view texto;
+    std::size_t corte;
+  };
+  const Caso casos[] = {
+      {"a\nb", 2},           {"a\r\nb", 3},
+      {"a\rb", 2},           {"a\r", 0},           // maybe the first half of CR LF
+      {"a\nb\r", 2},         {"\"x\ny\"\nz", 6},   // the first LF is inside quotes
+      {"\"x\ny", 0},         {"\"\"\"\n\"\n", 6},  // a doubled quote inside quotes
+      {"\"\"\n\"\"\"\n", 3}, {"", 0},
+  };
+  for (const auto& [texto, corte] : casos) {
+    EXPECT_EQ(detalle::ultimo_corte(bytes_de(texto)), corte) << texto;
   }
 }
 
@@ -247,8 +267,8 @@ TEST(Reader, WorkerThreadsGiveTheSameTable) {
   std::uint32_t s = 12345;
   auto azar = [&] { return (s = s * 1103515245u + 12345u) >> 8; };
   for (int i = 0; i < 40'000; ++i) {
-    texto += std::to_string(i) + "," + std::to_string(static_cast<int>(azar() % 2001) - 1000) + "." +
-             std::to_string(azar() % 100) + ",c" + std::to_string(azar() % 7) + ",\"t " +
+    texto += std::to_string(i) + "," + std::to_string(static_cast<int>(azar() % 2001) - 1000) +
+             "." + std::to_string(azar() % 100) + ",c" + std::to_string(azar() % 7) + ",\"t " +
              std::to_string(azar()) + "\",";
     if (azar() % 10 == 0) texto += "NA";
     texto += azar() % 5 == 0 ? ",palabra" : ",1e" + std::to_string(azar() % 30);

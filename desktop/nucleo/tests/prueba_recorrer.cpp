@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -29,12 +29,13 @@ struct Lectura {
   std::chrono::milliseconds paso{0};
   std::vector<std::pair<Fase, std::uint64_t>> eventos;
   AdelantoDeColumnas adelantar;
+  unsigned hilos = hilos_de_perfil_por_omision();
 
   zavel::Resultado<std::string> recorrer(const std::filesystem::path& ruta,
                                          std::optional<std::uint64_t> muestra = std::nullopt) {
     return recorrer_delimitado(
         ruta, muestra, [&](const Progreso& p) { eventos.emplace_back(p.fase, p.bytes); },
-        [&] { return ahora += paso; }, hilos_de_perfil_por_omision(), adelantar);
+        [&] { return ahora += paso; }, hilos, adelantar);
   }
 };
 
@@ -48,9 +49,8 @@ TEST(Recorrer, WholeReplyOfASmallFile) {
   ASSERT_TRUE(r) << r.error();
   const std::string esperado =
       R"({"huella":{"bytes":110,"modificado":1600000000005,"nombre":"pequeno.csv","ruta":")" +
-      ruta.native() +
-      R"(","sha256":")" + nucleo::huella_de_archivo(ruta, nullptr)->sha256 + R"("},"tabla":)" +
-      leer_archivo(ZAVEL_DATOS_NUCLEO "/pequeno.tabla.json");
+      ruta.native() + R"(","sha256":")" + nucleo::huella_de_archivo(ruta, nullptr)->sha256 +
+      R"("},"tabla":)" + leer_archivo(ZAVEL_DATOS_NUCLEO "/pequeno.tabla.json");
   EXPECT_EQ(*r + "\n", esperado);
 }
 
@@ -68,11 +68,11 @@ TEST(Recorrer, FifoSinEscritorNoSeQuedaEsperando) {
 }
 
 TEST(Recorrer, ExtensionCheck) {
-  const char* aceptadas[] = {"/d/datos.csv", "/d/DATOS.CSV", "x.Tsv", "a.b.txt", "a.psv",
-                             "a.tab", "a.dat", "/d/datos.csv/"};
+  const char* aceptadas[] = {"/d/datos.csv", "/d/DATOS.CSV", "x.Tsv", "a.b.txt",
+                             "a.psv",        "a.tab",        "a.dat", "/d/datos.csv/"};
   for (const char* r : aceptadas) EXPECT_FALSE(rechazo_por_extension(r)) << r;
-  const char* rechazadas[] = {"/d/datos.csv.gz", "/d/.csv", "/d/datos.", "/d/datos",
-                              "/d/..", "/", "/d/datos.parquet", "/d/datos.cs v"};
+  const char* rechazadas[] = {"/d/datos.csv.gz", "/d/.csv", "/d/datos.",        "/d/datos",
+                              "/d/..",           "/",       "/d/datos.parquet", "/d/datos.cs v"};
   for (const char* r : rechazadas) EXPECT_TRUE(rechazo_por_extension(r)) << r;
 
   Lectura l;
@@ -114,16 +114,19 @@ TEST(Recorrer, ProgressOfBothPasses) {
   Lectura todas;  // 200 ms per clock reading: nothing is throttled
   todas.paso = 200ms;
   ASSERT_TRUE(todas.recorrer(ruta));
-  const std::vector<std::pair<Fase, std::uint64_t>> esperadas = {
-      {Fase::huella, 262'144}, {Fase::huella, 300'000}, {Fase::tabla, 65'536},
-      {Fase::tabla, 262'144},  {Fase::tabla, 300'000}};
+  const std::vector<std::pair<Fase, std::uint64_t>> esperadas = {{Fase::huella, 262'144},
+                                                                 {Fase::huella, 300'000},
+                                                                 {Fase::tabla, 65'536},
+                                                                 {Fase::tabla, 262'144},
+                                                                 {Fase::tabla, 300'000}};
   EXPECT_EQ(todas.eventos, esperadas);
 
   Lectura quieta;  // the clock never moves: only first, phase change and last blocks
   ASSERT_TRUE(quieta.recorrer(ruta));
-  const std::vector<std::pair<Fase, std::uint64_t>> pocas = {
-      {Fase::huella, 262'144}, {Fase::huella, 300'000}, {Fase::tabla, 65'536},
-      {Fase::tabla, 300'000}};
+  const std::vector<std::pair<Fase, std::uint64_t>> pocas = {{Fase::huella, 262'144},
+                                                             {Fase::huella, 300'000},
+                                                             {Fase::tabla, 65'536},
+                                                             {Fase::tabla, 300'000}};
   EXPECT_EQ(quieta.eventos, pocas);
 }
 
@@ -176,9 +179,9 @@ TEST(Recorrer, EmptyAndBomOnlyFiles) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "El archivo está vacío.");
     const std::vector<std::pair<Fase, std::uint64_t>> esperadas =
-        contenido.empty() ? std::vector<std::pair<Fase, std::uint64_t>>{{Fase::tabla, 0}}
-                          : std::vector<std::pair<Fase, std::uint64_t>>{{Fase::huella, 3},
-                                                                        {Fase::tabla, 3}};
+        contenido.empty()
+            ? std::vector<std::pair<Fase, std::uint64_t>>{{Fase::tabla, 0}}
+            : std::vector<std::pair<Fase, std::uint64_t>>{{Fase::huella, 3}, {Fase::tabla, 3}};
     EXPECT_EQ(l.eventos, esperadas);
   }
 }
@@ -230,9 +233,9 @@ TEST(Recorrer, ColumnsSentAheadOnceTheSampleIsComplete) {
     std::size_t llamadas;
   };
   const Caso casos[] = {
-      {3, true, 1},       // complete within the first chunk, more to read
-      {3, false, 1},      // refused: the reply carries them itself
-      {30'000, true, 1},  // complete on the last row
+      {3, true, 1},             // complete within the first chunk, more to read
+      {3, false, 1},            // refused: the reply carries them itself
+      {30'000, true, 1},        // complete on the last row
       {std::nullopt, true, 0},  // 30,000 rows never fill 200,000
       {0, true, 0},             // nothing kept, nothing to send
   };
@@ -269,6 +272,67 @@ TEST(Recorrer, ColumnsSentAheadOnceTheSampleIsComplete) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "La fila 30002 del CSV tiene más campos que la cabecera (3 frente a 2).");
   EXPECT_EQ(llamadas, 1);
+}
+
+// The reading cut into stretches on worker threads against the one on the reading thread alone:
+// the same reply, the same progress events and the same columns sent ahead, with an error part
+// way too. Several MiB, so that many stretches are cut, some inside quoted line breaks.
+TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
+  prueba::CarpetaTemporal d;
+  std::string texto = "\xEF\xBB\xBFid;valor;nota;vacia\r\n";
+  std::uint32_t s = 7;
+  auto azar = [&] { return (s = s * 1103515245u + 12345u) >> 8; };
+  while (texto.size() < 3'500'000) {
+    texto += std::to_string(azar() % 100'000) + ";" + std::to_string(azar() % 1000) + "." +
+             std::to_string(azar() % 10);
+    switch (azar() % 6) {
+      case 0:
+        texto += ";\"dos\r\nlíneas; \"\"citadas\"\"\"";
+        break;
+      case 1:
+        texto += ";NA;";
+        break;
+      case 2:
+        texto += ";\"\xE9\"";
+        break;
+      default:
+        texto += ";t" + std::to_string(azar() % 50);
+        break;
+    }
+    texto += azar() % 30 == 0 ? "\r\n;;;\r\n" : azar() % 2 ? "\r\n" : "\n";
+  }
+  struct Caso {
+    std::string nombre;
+    std::string contenido;
+    std::optional<std::uint64_t> muestra;
+  };
+  const Caso casos[] = {
+      {"limpio.csv", texto, std::nullopt},
+      {"muestra.csv", texto, 20'000},  // complete in a later chunk: columns go ahead
+      {"error.csv", texto.substr(0, 2'600'000) + "\n1;2;3;4;5\n" + texto.substr(2'600'000), 20'000},
+      {"sin-cerrar.csv", texto + "\"abierta\n", 5},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const auto ruta = d.escribir(c.nombre, c.contenido);
+    std::vector<std::string> enviadas[2];
+    Lectura l[2];
+    zavel::Resultado<std::string> r[2] = {zavel::fallo(std::string()), zavel::fallo(std::string())};
+    for (int k = 0; k < 2; ++k) {
+      l[k].paso = 200ms;  // nothing throttled: every event compared
+      l[k].hilos = k == 0 ? 0 : 5;
+      l[k].adelantar = [&, k](std::string columnas) {
+        enviadas[k].push_back(std::move(columnas));
+        return true;
+      };
+      r[k] = l[k].recorrer(ruta, c.muestra);
+    }
+    ASSERT_EQ(static_cast<bool>(r[0]), static_cast<bool>(r[1]));
+    EXPECT_EQ(r[0] ? *r[0] : r[0].error(), r[1] ? *r[1] : r[1].error());
+    EXPECT_EQ(l[0].eventos, l[1].eventos);
+    EXPECT_GT(l[0].eventos.size(), 5u);
+    EXPECT_EQ(enviadas[0], enviadas[1]);
+  }
 }
 
 TEST(Recorrer, SystemErrors) {

@@ -26,6 +26,10 @@ TEST(Utf8, MaximalSubparts) {
       {"\xFF\xFE", FFFD FFFD},
       {"ñ€😀", "ñ€😀"},
       {"", ""},
+      // Past 16 bytes of ASCII the check skips ASCII runs a block at a time.
+      {"ñ0123456789abcdefghij\xE2\x82", "ñ0123456789abcdefghij" FFFD},
+      {"ñ0123456789abcdef€0123456789abcdef\xC3", "ñ0123456789abcdef€0123456789abcdef" FFFD},
+      {"ñ0123456789abcdef€0123456789abcdef😀", "ñ0123456789abcdef€0123456789abcdef😀"},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(utf8_reparado(c.entrada), c.salida);

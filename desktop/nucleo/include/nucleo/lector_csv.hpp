@@ -17,7 +17,10 @@ namespace nucleo {
 
 namespace detalle {
 class Perfilador;
-struct Celda;
+class Tokenizador;
+struct FilasDeDatos;
+class ReservaDeFilas;
+struct TrozoLeido;
 }  // namespace detalle
 
 inline constexpr std::string_view kArchivoVacio = "El archivo está vacío.";
@@ -37,9 +40,14 @@ class ValoresDeMuestra {
  public:
   std::size_t size() const { return fines_.size(); }
   bool empty() const { return fines_.empty(); }
+  std::size_t bytes() const { return datos_.size(); }
   std::string_view operator[](std::size_t i) const {
     const std::size_t inicio = i == 0 ? 0 : fines_[i - 1];
     return std::string_view(datos_).substr(inicio, fines_[i] - inicio);
+  }
+  void reservar(std::size_t valores, std::size_t bytes) {
+    fines_.reserve(valores);
+    datos_.reserve(bytes);
   }
   void agregar(std::string_view valor) {
     datos_.append(valor);
@@ -79,10 +87,10 @@ class LectorCsv {
 
   // One byte, line ends already turned into LF.
   void empujar_caracter(unsigned char byte);
-  // A block of raw bytes with the line-end rule applied on the way in: CR is fed as LF and an
-  // LF right after a CR is dropped. `cr_previo` carries that across blocks. The same result as
-  // feeding the normalised bytes one by one through empujar_caracter.
-  void empujar_bloque(std::span<const unsigned char> bytes, bool& cr_previo);
+  // A block of raw bytes, the line-end rule applied on the way in: CR is a line end and an LF
+  // right after a CR is dropped, across blocks too. The same result as feeding the normalised
+  // bytes one by one through empujar_caracter.
+  void empujar_bloque(std::span<const unsigned char> bytes);
 
   // The first error sentence recorded, if any. Once set, every further byte is ignored.
   const std::optional<std::string>& error() const { return error_; }
@@ -91,28 +99,42 @@ class LectorCsv {
   bool muestra_completa() const { return muestra_max_ > 0 && filas_muestra_ == muestra_max_; }
   // The header's names and the kept cells so far, one entry per column; empty before the header.
   const std::vector<std::string>& nombres() const { return nombres_; }
-  const std::vector<ValoresDeMuestra>& muestra() const { return muestra_; }
+  // Waits for the profiling workers, which build the sample's columns.
+  const std::vector<ValoresDeMuestra>& muestra() const;
 
-  friend zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador,
-                                               std::uint64_t bytes, std::uint64_t ms);
+  // End of input: completes the last record and builds the table, or gives the error sentence.
+  zavel::Resultado<TablaLeida> terminar(char separador, std::uint64_t bytes, std::uint64_t ms) &&;
+
+  // For a reading split into stretches read elsewhere (detalle::TokenizadoEnParalelo). Positions
+  // count the bytes given to the reader.
+  std::uint64_t consumidos() const { return consumidos_; }
+  // Where the row that completed the sample ended, once it did.
+  const std::optional<std::uint64_t>& fin_de_muestra() const { return fin_de_muestra_; }
+  // Where the record that gave the error ended.
+  std::uint64_t fin_del_error() const { return fin_del_error_; }
+  // Header seen, no error, between records outside quotes: the input may be cut here.
+  bool en_limite() const;
+  // Feeds bytes until the reader is at a limit; gives how many it took.
+  std::size_t empujar_hasta_limite(std::span<const unsigned char> bytes);
+  // A stretch that began at this reader's limit, read apart: as if its bytes were fed here.
+  void incorporar(detalle::TrozoLeido&& trozo);
+  detalle::ReservaDeFilas& reserva_de_filas() { return *reserva_; }
+  unsigned char separador() const { return separador_; }
+  std::size_t columnas() const { return nombres_.size(); }
 
  private:
-  void cerrar_campo();
-  void procesar_fila();
+  void fin_de_registro(std::uint64_t fin);
   void procesar_cabecera();
-  bool procesar_datos();  // true when the profiler keeps the record's bytes
-  std::string_view campo(std::size_t i) const;
+  void pasar_filas();
+  void incorporar_filas(detalle::FilasDeDatos&& filas);
+  void fallar(std::string error, std::uint64_t fin);
 
   unsigned char separador_;
   std::uint64_t muestra_max_;
   unsigned hilos_de_perfil_;
-  // The current record: decoded fields packed one after another; the open field is the tail
-  // after the last end.
-  std::string registro_;
-  std::size_t inicio_registro_ = 0;  // earlier bytes belong to the profiler's pending batch
-  std::vector<std::size_t> fines_;
-  bool en_comillas_ = false;
-  bool comilla_pendiente_ = false;
+  std::unique_ptr<detalle::ReservaDeFilas> reserva_;
+  std::unique_ptr<detalle::Tokenizador> tokenizador_;
+  std::unique_ptr<detalle::FilasDeDatos> pendientes_;  // rows not yet handed on
   bool cabecera_vista_ = false;
   std::vector<std::string> nombres_;
   std::vector<AcumuladorDeColumna> columnas_;
@@ -121,8 +143,10 @@ class LectorCsv {
   std::uint64_t filas_ = 0;
   std::uint64_t registro_numero_ = 0;
   std::optional<std::string> error_;
-  std::vector<std::string_view> valores_;  // scratch, one per field
-  std::vector<detalle::Celda> celdas_;     // scratch, one per column
+  std::uint64_t consumidos_ = 0;
+  std::optional<std::uint64_t> fin_de_muestra_;
+  std::uint64_t lotes_de_muestra_ = 0;  // batches given to the profiler up to the last sample row
+  std::uint64_t fin_del_error_ = 0;
   // Declared last: its workers use `columnas_` and stop before it is released.
   std::unique_ptr<detalle::Perfilador> perfilador_;
 };

@@ -48,6 +48,9 @@ unsigned hilos_de_perfil_por_omision();
 // The blocking body of `zv_abrir`, on the file opened for the authorisation check: both passes
 // read that one descriptor from its start. Emits progress through `emisor`, reading `reloj` for
 // the throttle and for `ms`. Blocking: run it on the blocking pool, never on the main thread.
+// With `hilos_de_perfil` above 0 the table pass also reads its stretches on that many threads of
+// its own; 0 reads and profiles on the calling thread alone, the reference the threaded reading
+// matches byte for byte, events included.
 zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& archivo,
                                                   std::optional<std::uint64_t> muestra_max,
                                                   const EmisorDeProgreso& emisor,

@@ -30,7 +30,8 @@ constexpr std::size_t kCapacidadInicial = 64;
 
 }  // namespace
 
-ConjuntoDeTextos::ConjuntoDeTextos() : ranuras_(kCapacidadInicial), mascara_(kCapacidadInicial - 1) {
+ConjuntoDeTextos::ConjuntoDeTextos()
+    : ranuras_(kCapacidadInicial), mascara_(kCapacidadInicial - 1) {
   // One key per set, from the system's random source.
   std::random_device fuente;
   semilla_[0] = (static_cast<std::uint64_t>(fuente()) << 32 | fuente()) | 1;
@@ -65,9 +66,9 @@ std::string_view ConjuntoDeTextos::texto(std::uint32_t indice) const {
   return std::string_view(bytes_).substr(inicio, inicios_[indice] - inicio);
 }
 
-std::size_t ConjuntoDeTextos::buscar(std::string_view t, std::uint64_t h, std::uint64_t prefijo,
+std::size_t ConjuntoDeTextos::buscar(std::string_view t, std::uint64_t prefijo,
                                      std::uint32_t etiqueta) const {
-  std::size_t i = static_cast<std::size_t>(h) & mascara_;
+  std::size_t i = posicion(etiqueta);
   for (;;) {
     const Ranura& r = ranuras_[i];
     if (r.indice == 0) return i;
@@ -79,25 +80,20 @@ std::size_t ConjuntoDeTextos::buscar(std::string_view t, std::uint64_t h, std::u
 }
 
 bool ConjuntoDeTextos::contiene(std::string_view t) const {
-  const std::uint64_t h = hash(t);
-  const std::uint32_t etiqueta =
-      static_cast<std::uint32_t>(h >> 40) << 8 | static_cast<std::uint32_t>(t.size() < 255 ? t.size() : 255);
-  return ranuras_[buscar(t, h, cargar_parcial(t.data(), t.size()), etiqueta)].indice != 0;
+  return ranuras_[buscar(t, cargar_parcial(t.data(), t.size()), etiqueta_de(t))].indice != 0;
 }
 
 bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, std::size_t tope) {
-  const std::uint64_t h = hash(t);
-  const std::uint32_t etiqueta =
-      static_cast<std::uint32_t>(h >> 40) << 8 | static_cast<std::uint32_t>(t.size() < 255 ? t.size() : 255);
+  const std::uint32_t etiqueta = etiqueta_de(t);
   const std::uint64_t prefijo = cargar_parcial(t.data(), t.size());
-  std::size_t i = buscar(t, h, prefijo, etiqueta);
+  std::size_t i = buscar(t, prefijo, etiqueta);
   if (ranuras_[i].indice != 0) return true;
   if (size() >= tope) return false;
   // Keep the load at most 7/8: a smaller table stays in cache, and linear probing over 16-byte
   // slots reads neighbours from the same line.
   if ((size() + 1) * 8 > ranuras_.size() * 7) {
     crecer();
-    i = buscar(t, h, prefijo, etiqueta);
+    i = buscar(t, prefijo, etiqueta);
   }
   bytes_.append(t);
   inicios_.push_back(bytes_.size());
@@ -105,13 +101,22 @@ bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, std::size_t tope) {
   return true;
 }
 
+void ConjuntoDeTextos::soltar() {
+  tamano_suelto_ = size();
+  suelto_ = true;
+  std::vector<Ranura>().swap(ranuras_);
+  std::string().swap(bytes_);
+  std::vector<std::size_t>().swap(inicios_);
+}
+
 void ConjuntoDeTextos::crecer() {
+  // The slot keeps the hash bits its place comes from: no text is read or hashed again.
   std::vector<Ranura> viejas(ranuras_.size() * 2);
   viejas.swap(ranuras_);
   mascara_ = ranuras_.size() - 1;
   for (const Ranura& r : viejas) {
     if (r.indice == 0) continue;
-    std::size_t i = static_cast<std::size_t>(hash(texto(r.indice))) & mascara_;
+    std::size_t i = posicion(r.etiqueta);
     while (ranuras_[i].indice != 0) i = (i + 1) & mascara_;
     ranuras_[i] = r;
   }

@@ -2,38 +2,18 @@
 
 #include <absl/container/flat_hash_set.h>
 
-#include <array>
+#include <algorithm>
 
-#include "nucleo/utf8.hpp"
+#include "filas_de_datos.hpp"
 #include "perfilador.hpp"
+#include "tokenizador.hpp"
 
 namespace nucleo {
 namespace {
 
-constexpr unsigned char kComilla = '"';
-constexpr unsigned char kLf = '\n';
-constexpr unsigned char kCr = '\r';
-
-// Bytes that stop a run of ordinary field content.
-struct Especiales {
-  std::array<bool, 256> fuera{};    // outside quotes: separator, quote, LF, CR
-  std::array<bool, 256> dentro{};   // inside quotes: quote, CR
-
-  explicit Especiales(unsigned char separador) {
-    fuera[separador] = fuera[kComilla] = fuera[kLf] = fuera[kCr] = true;
-    dentro[kComilla] = dentro[kCr] = true;
-  }
-};
-
-const Especiales& especiales_de(unsigned char separador) {
-  static const Especiales coma(','), punto_y_coma(';'), tabulador('\t'), barra('|');
-  switch (separador) {
-    case ';': return punto_y_coma;
-    case '\t': return tabulador;
-    case '|': return barra;
-    default: return coma;
-  }
-}
+// Rows are handed to the profiler in batches of about this size.
+constexpr std::size_t kBytesPorLote = 1 << 20;
+constexpr std::size_t kFilasPorLote = 16'384;
 
 }  // namespace
 
@@ -46,125 +26,79 @@ std::string texto_fila_con_mas_campos(std::uint64_t registro, std::uint64_t camp
 LectorCsv::LectorCsv(char separador, std::uint64_t muestra_max, unsigned hilos_de_perfil)
     : separador_(static_cast<unsigned char>(separador)),
       muestra_max_(muestra_max),
-      hilos_de_perfil_(hilos_de_perfil) {}
+      hilos_de_perfil_(hilos_de_perfil),
+      reserva_(std::make_unique<detalle::ReservaDeFilas>()),
+      tokenizador_(std::make_unique<detalle::Tokenizador>(separador_)),
+      pendientes_(std::make_unique<detalle::FilasDeDatos>()) {}
 
 LectorCsv::~LectorCsv() = default;
 
-std::string_view LectorCsv::campo(std::size_t i) const {
-  const std::size_t inicio = i == 0 ? inicio_registro_ : fines_[i - 1];
-  return std::string_view(registro_).substr(inicio, fines_[i] - inicio);
-}
-
-void LectorCsv::cerrar_campo() {
-  const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
-  const std::string_view bytes = std::string_view(registro_).substr(inicio);
-  if (!es_utf8_valido(bytes)) {
-    const std::string crudo(bytes);
-    registro_.resize(inicio);
-    anexar_utf8_reparado(registro_, crudo);
-  }
-  fines_.push_back(registro_.size());
-}
-
 void LectorCsv::empujar_caracter(unsigned char b) {
-  if (error_) {
-    return;
-  }
-  if (comilla_pendiente_) {
-    comilla_pendiente_ = false;
-    if (b == kComilla) {
-      registro_.push_back('"');
-      return;
-    }
-    en_comillas_ = false;
-  } else if (en_comillas_) {
-    if (b == kComilla) {
-      comilla_pendiente_ = true;
-    } else {
-      registro_.push_back(static_cast<char>(b));
-    }
-    return;
-  } else if (b == kComilla) {
-    en_comillas_ = true;
-    return;
-  }
-  if (b == separador_) {
-    cerrar_campo();
-  } else if (b == kLf) {
-    cerrar_campo();
-    procesar_fila();
-  } else {
-    registro_.push_back(static_cast<char>(b));
-  }
+  const unsigned char uno[1] = {b};
+  empujar_bloque(uno);
 }
 
-void LectorCsv::empujar_bloque(std::span<const unsigned char> bytes, bool& cr_previo) {
-  const unsigned char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  const Especiales& esp = especiales_de(separador_);
+void LectorCsv::empujar_bloque(std::span<const unsigned char> bytes) {
+  const std::uint64_t base = consumidos_;
+  tokenizador_->empujar(bytes, [&](std::size_t i) { fin_de_registro(base + i); });
+  consumidos_ += bytes.size();
+  pasar_filas();
+}
+
+const std::vector<ValoresDeMuestra>& LectorCsv::muestra() const {
+  if (perfilador_) perfilador_->esperar(lotes_de_muestra_);
+  return muestra_;
+}
+
+bool LectorCsv::en_limite() const {
+  return cabecera_vista_ && !error_ && tokenizador_->en_limite();
+}
+
+std::size_t LectorCsv::empujar_hasta_limite(std::span<const unsigned char> bytes) {
+  // A limit can only follow a record end; byte by byte, as this runs once per line at most
+  // outside of a rare fallback.
   std::size_t i = 0;
-  while (i < n && !error_) {
-    if (cr_previo) {
-      cr_previo = false;
-      if (p[i] == kLf) {
-        ++i;
-        continue;
-      }
-    }
-    if (comilla_pendiente_) {
-      unsigned char b = p[i++];
-      if (b == kCr) {
-        b = kLf;
-        cr_previo = true;
-      }
-      empujar_caracter(b);
-      continue;
-    }
-    // Take the run of ordinary bytes in one append, then handle the byte that stopped it.
-    const auto& tabla = en_comillas_ ? esp.dentro : esp.fuera;
-    std::size_t j = i;
-    while (j < n && !tabla[p[j]]) {
-      ++j;
-    }
-    if (j > i) {
-      registro_.append(reinterpret_cast<const char*>(p + i), j - i);
-      i = j;
-      if (i == n) {
-        break;
-      }
-    }
-    unsigned char b = p[i++];
-    if (b == kCr) {
-      b = kLf;
-      cr_previo = true;
-    }
-    empujar_caracter(b);
+  while (i < bytes.size() && !error_ && !en_limite()) {
+    empujar_bloque(bytes.subspan(i, 1));
+    ++i;
   }
+  return i;
 }
 
-void LectorCsv::procesar_fila() {
+void LectorCsv::fallar(std::string error, std::uint64_t fin) {
+  error_ = std::move(error);
+  fin_del_error_ = fin;
+  tokenizador_->detener();
+}
+
+void LectorCsv::fin_de_registro(std::uint64_t fin) {
   ++registro_numero_;
-  bool conservar = false;
   if (!cabecera_vista_) {
     procesar_cabecera();
-  } else {
-    conservar = procesar_datos();
+    tokenizador_->descartar_registro();
+    if (error_) fallar(std::move(*error_), fin);
+    return;
   }
-  fines_.clear();
-  if (conservar) {
-    // The profiler's batch holds the record's bytes where they are: the next record follows.
-    inicio_registro_ = registro_.size();
-    perfilador_->enviar_si_lleno(registro_, inicio_registro_);
-  } else {
-    registro_.resize(inicio_registro_);
+  const std::size_t campos = tokenizador_->campos();
+  switch (detalle::anotar_fila(*tokenizador_, nombres_.size(), *pendientes_, fin)) {
+    case detalle::Fila::en_blanco:
+      break;
+    case detalle::Fila::demasiados_campos:
+      fallar(texto_fila_con_mas_campos(registro_numero_, campos, nombres_.size()), fin);
+      break;
+    case detalle::Fila::anotada:
+      if (pendientes_->filas >= kFilasPorLote || tokenizador_->bytes().size() >= kBytesPorLote) {
+        pasar_filas();
+      }
+      break;
   }
 }
 
 void LectorCsv::procesar_cabecera() {
   nombres_.clear();
-  nombres_.reserve(fines_.size());
-  for (std::size_t i = 0; i < fines_.size(); ++i) {
-    const std::string_view nombre = recortar_espacios(campo(i));
+  nombres_.reserve(tokenizador_->campos());
+  for (std::size_t i = 0; i < tokenizador_->campos(); ++i) {
+    const std::string_view nombre = recortar_espacios(tokenizador_->campo(i));
     nombres_.emplace_back(nombre.empty() ? "columna_" + std::to_string(i + 1)
                                          : std::string(nombre));
   }
@@ -181,75 +115,105 @@ void LectorCsv::procesar_cabecera() {
     columnas_.push_back(nueva_columna(nombre));
   }
   muestra_.assign(nombres_.size(), ValoresDeMuestra{});
-  valores_.reserve(nombres_.size());
-  celdas_.resize(nombres_.size());
-  perfilador_ = std::make_unique<detalle::Perfilador>(columnas_, hilos_de_perfil_);
+  perfilador_ =
+      std::make_unique<detalle::Perfilador>(columnas_, muestra_, hilos_de_perfil_, *reserva_);
   cabecera_vista_ = true;
 }
 
-bool LectorCsv::procesar_datos() {
-  const std::size_t campos = fines_.size();
-  valores_.clear();
-  bool en_blanco = true;
-  for (std::size_t i = 0; i < campos; ++i) {
-    const std::string_view v = recortar_espacios(campo(i));
-    en_blanco = en_blanco && v.empty();
-    valores_.push_back(v);
-  }
-  if (en_blanco) {
-    return false;
-  }
-  const std::size_t columnas = nombres_.size();
-  if (campos > columnas) {
-    error_ = texto_fila_con_mas_campos(registro_numero_, campos, columnas);
-    return false;
-  }
-  ++filas_;
-  const bool a_muestra = filas_muestra_ < muestra_max_;
-  for (std::size_t c = 0; c < columnas; ++c) {
-    const std::string_view v = c < campos ? valores_[c] : std::string_view();
-    celdas_[c] = c < campos ? detalle::Celda{static_cast<std::size_t>(v.data() - registro_.data()), v.size()}
-                            : detalle::Celda{0, 0};
-    if (a_muestra) {
-      muestra_[c].agregar(v);
-    }
-  }
-  if (a_muestra) {
-    ++filas_muestra_;
-  }
-  return perfilador_->anotar_fila(registro_, celdas_);
+void LectorCsv::pasar_filas() {
+  if (pendientes_->filas == 0) return;
+  detalle::FilasDeDatos siguientes = reserva_->tomar();
+  siguientes.bytes.reserve(kBytesPorLote + kBytesPorLote / 4);
+  pendientes_->bytes = tokenizador_->tomar_bytes(std::move(siguientes.bytes));
+  incorporar_filas(std::move(*pendientes_));
+  *pendientes_ = std::move(siguientes);
 }
 
-zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador, std::uint64_t bytes,
-                                      std::uint64_t ms) {
-  if (lector.en_comillas_ && !lector.comilla_pendiente_) {
+void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
+  filas_ += filas.filas;
+  if (filas_muestra_ < muestra_max_) {
+    const std::size_t columnas = nombres_.size();
+    const std::size_t k = static_cast<std::size_t>(
+        std::min<std::uint64_t>(filas.filas, muestra_max_ - filas_muestra_));
+    if (filas_muestra_ == 0 && k > 0) {
+      // Room for the whole sample at the first batch's sizes (a fifth more): growing copies it
+      // all each time. Untouched room costs no memory. Bounded, for files of thousands of
+      // columns or of huge cells.
+      const std::size_t previstas = static_cast<std::size_t>(
+          std::min<std::uint64_t>(muestra_max_, std::max<std::uint64_t>(k, 50'000'000 / columnas)));
+      const std::size_t bytes_max = (std::size_t{256} << 20) / columnas;
+      for (std::size_t c = 0; c < columnas; ++c) {
+        std::size_t bytes = 0;
+        for (std::size_t f = 0; f < k; ++f) bytes += filas.celda(f, columnas, c).size();
+        const double estimados = static_cast<double>(bytes) * 1.2 * static_cast<double>(previstas) /
+                                 static_cast<double>(k);
+        muestra_[c].reservar(previstas,
+                             static_cast<std::size_t>(std::min<double>(estimados, bytes_max)));
+      }
+    }
+    // The profiler copies them, column by column.
+    filas.filas_de_muestra = k;
+    if (k > 0) lotes_de_muestra_ = perfilador_->enviados() + 1;
+    filas_muestra_ += k;
+    if (k > 0 && filas_muestra_ == muestra_max_) {
+      fin_de_muestra_ = filas.fines[k - 1];
+    }
+  }
+  perfilador_->anotar(std::move(filas));
+}
+
+void LectorCsv::incorporar(detalle::TrozoLeido&& trozo) {
+  if (error_) return;
+  // The rows before a refused one count as they would have, the sample among them.
+  incorporar_filas(std::move(trozo.filas));
+  if (trozo.fallo) {
+    registro_numero_ += trozo.fallo->registro;
+    fallar(texto_fila_con_mas_campos(registro_numero_, trozo.fallo->campos, nombres_.size()),
+           trozo.fallo->fin);
+    return;
+  }
+  registro_numero_ += trozo.registros;
+  consumidos_ += trozo.largo;
+}
+
+zavel::Resultado<TablaLeida> LectorCsv::terminar(char separador, std::uint64_t bytes,
+                                                 std::uint64_t ms) && {
+  const detalle::Estado estado = tokenizador_->estado();
+  if (estado == detalle::Estado::dentro || estado == detalle::Estado::dentro_tras_cr) {
     return zavel::fallo(std::string(kTerminaEntreComillas));
   }
-  if (!lector.error_ && (!lector.fines_.empty() || lector.registro_.size() > lector.inicio_registro_)) {
-    lector.cerrar_campo();
-    lector.procesar_fila();
+  if (!error_ && tokenizador_->registro_abierto()) {
+    // A last record without a final line break.
+    tokenizador_->cerrar_campo();
+    fin_de_registro(consumidos_);
+    pasar_filas();
   }
-  if (lector.error_) {
-    return zavel::fallo(std::move(*lector.error_));
+  if (error_) {
+    return zavel::fallo(std::move(*error_));
   }
-  if (!lector.cabecera_vista_) {
+  if (!cabecera_vista_) {
     return zavel::fallo(std::string(kArchivoVacio));
   }
-  lector.perfilador_->terminar(lector.registro_);
+  perfilador_->terminar();
   TablaLeida t;
   t.separador = std::string(1, separador);
-  t.filas = lector.filas_;
-  t.filas_muestra = lector.filas_muestra_;
+  t.filas = filas_;
+  t.filas_muestra = filas_muestra_;
   t.muestreada = t.filas_muestra < t.filas;
-  t.columnas.reserve(lector.nombres_.size());
-  t.perfil.reserve(lector.nombres_.size());
-  for (std::size_t c = 0; c < lector.nombres_.size(); ++c) {
-    t.columnas.push_back(ColumnaDeMuestra{lector.nombres_[c], std::move(lector.muestra_[c])});
-    t.perfil.push_back(terminar_perfil(lector.columnas_[c]));
+  t.columnas.reserve(nombres_.size());
+  t.perfil.reserve(nombres_.size());
+  for (std::size_t c = 0; c < nombres_.size(); ++c) {
+    t.columnas.push_back(ColumnaDeMuestra{nombres_[c], std::move(muestra_[c])});
+    t.perfil.push_back(terminar_perfil(columnas_[c]));
   }
   t.bytes = bytes;
   t.ms = ms;
   return t;
+}
+
+zavel::Resultado<TablaLeida> leer_csv(LectorCsv&& lector, char separador, std::uint64_t bytes,
+                                      std::uint64_t ms) {
+  return std::move(lector).terminar(separador, bytes, ms);
 }
 
 }  // namespace nucleo

@@ -35,6 +35,7 @@ void anotar_valor(AcumuladorDeColumna& a, std::string_view texto) {
   // Once the cap was hit by a new text, nothing more can change here: skip the set.
   if (a.unicos_exactos && !a.unicos.agregar_si_cabe(texto, kMaxUnicos)) {
     a.unicos_exactos = false;
+    a.unicos.soltar();  // only its count is needed now: give the memory back
   }
   const auto numero = leer_numero(texto);
   if (!numero) {

@@ -6,24 +6,40 @@
 namespace nucleo::detalle {
 namespace {
 
-constexpr std::size_t kBytesPorLote = 1 << 20;
-constexpr std::size_t kFilasPorLote = 16'384;
-constexpr std::size_t kCeldasPorLote = 262'144;  // wide files of tiny cells
-constexpr std::size_t kLotesEnVuelo = 4;  // bounds the memory a slow worker can hold up
+constexpr std::size_t kLotesEnVuelo = 6;  // bounds the memory a slow column can hold up
+
+// One column of a batch: the values to its accumulator, the first ones to its sample too. Each
+// column is with one thread at a time, so the sample's columns are built in parallel.
+void aplicar(AcumuladorDeColumna& a, ValoresDeMuestra& muestra, const FilasDeDatos& filas,
+             std::size_t columnas, std::size_t c) {
+  const Celda* celda = filas.celdas.data() + c;
+  const char* bytes = filas.bytes.data();
+  for (std::size_t f = 0; f < filas.filas_de_muestra; ++f) {
+    const Celda& k = celda[f * columnas];
+    muestra.agregar(std::string_view(bytes + k.inicio, k.largo));
+  }
+  for (std::size_t f = 0; f < filas.filas; ++f, celda += columnas) {
+    anotar_valor(a, std::string_view(bytes + celda->inicio, celda->largo));
+  }
+}
 
 }  // namespace
 
-Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos)
-    : columnas_(columnas) {
-  hilos = std::min<std::size_t>(hilos, columnas.size());
-  if (hilos == 0) return;
-  siguiente_.assign(hilos, 0);
+Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas,
+                       std::vector<ValoresDeMuestra>& muestra, unsigned hilos,
+                       ReservaDeFilas& reserva)
+    : columnas_(columnas),
+      muestra_(muestra),
+      reserva_(reserva),
+      siguiente_(columnas.size(), 0),
+      ocupada_(columnas.size(), false) {
+  hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, columnas.size()));
   try {
     for (unsigned i = 0; i < hilos; ++i) {
-      hilos_.emplace_back([this, i] { trabajar(i); });
+      hilos_.emplace_back([this] { trabajar(); });
     }
   } catch (const std::system_error&) {
-    // No thread to spare: stop the ones started and profile on the reading thread.
+    // No thread to spare: stop the ones started and profile on the caller's thread.
     {
       std::lock_guard<std::mutex> l(m_);
       detener_ = true;
@@ -32,9 +48,7 @@ Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilo
     for (auto& h : hilos_) h.join();
     hilos_.clear();
     detener_ = false;
-    return;
   }
-  lote_ = std::make_unique<Lote>();
 }
 
 Perfilador::~Perfilador() {
@@ -46,78 +60,89 @@ Perfilador::~Perfilador() {
   for (auto& h : hilos_) h.join();
 }
 
-bool Perfilador::anotar_fila(std::string_view bytes, std::span<const Celda> celdas) {
+void Perfilador::anotar(FilasDeDatos&& filas) {
+  if (filas.filas == 0) return;
+  ++enviados_;
   if (hilos_.empty()) {
-    for (std::size_t c = 0; c < celdas.size(); ++c) {
-      anotar_valor(columnas_[c], std::string_view(bytes.data() + celdas[c].inicio, celdas[c].largo));
+    for (std::size_t c = 0; c < columnas_.size(); ++c) {
+      aplicar(columnas_[c], muestra_[c], filas, columnas_.size(), c);
     }
-    return false;
+    reserva_.devolver(std::move(filas));
+    return;
   }
-  lote_->celdas.insert(lote_->celdas.end(), celdas.begin(), celdas.end());
-  ++lote_->filas;
-  return true;
-}
-
-void Perfilador::enviar_si_lleno(std::string& bytes, std::size_t& inicio) {
-  if (bytes.size() >= kBytesPorLote || lote_->filas >= kFilasPorLote ||
-      lote_->celdas.size() >= kCeldasPorLote) {
-    enviar(bytes);
-    inicio = 0;
-  }
-}
-
-void Perfilador::enviar(std::string& bytes) {
-  if (lote_->filas == 0) return;
-  lote_->bytes = std::move(bytes);
-  bytes = std::string();
-  bytes.reserve(kBytesPorLote + kBytesPorLote / 4);
-  std::shared_ptr<const Lote> lote(std::move(lote_));
+  auto lote = std::make_shared<FilasDeDatos>(std::move(filas));
   {
     std::unique_lock<std::mutex> l(m_);
     hay_sitio_.wait(l, [&] { return cola_.size() < kLotesEnVuelo; });
     cola_.push_back(std::move(lote));
   }
   hay_trabajo_.notify_all();
-  lote_ = std::make_unique<Lote>();
 }
 
-void Perfilador::terminar(std::string& bytes) {
+void Perfilador::esperar(std::uint64_t lotes) {
   if (hilos_.empty()) return;
-  enviar(bytes);
+  std::unique_lock<std::mutex> l(m_);
+  hay_sitio_.wait(l, [&] { return primero_ >= lotes; });
+}
+
+void Perfilador::terminar() {
+  if (hilos_.empty()) return;
   std::unique_lock<std::mutex> l(m_);
   hay_sitio_.wait(l, [&] { return cola_.empty(); });
 }
 
-void Perfilador::trabajar(unsigned yo) {
-  const std::size_t paso = siguiente_.size();
+void Perfilador::trabajar() {
   const std::size_t ncol = columnas_.size();
+  std::vector<std::shared_ptr<FilasDeDatos>> lotes;
+  std::vector<std::shared_ptr<FilasDeDatos>> hechos;
+  std::unique_lock<std::mutex> l(m_);
   for (;;) {
-    std::shared_ptr<const Lote> lote;
-    {
-      std::unique_lock<std::mutex> l(m_);
-      hay_trabajo_.wait(l, [&] { return detener_ || siguiente_[yo] < primero_ + cola_.size(); });
-      if (detener_) return;
-      lote = cola_[siguiente_[yo] - primero_];
-    }
-    // Column by column, so each accumulator and its set stay warm in this core's cache.
-    for (std::size_t c = yo; c < ncol; c += paso) {
-      AcumuladorDeColumna& a = columnas_[c];
-      const Celda* celda = lote->celdas.data() + c;
-      const char* bytes = lote->bytes.data();
-      for (std::size_t f = 0; f < lote->filas; ++f, celda += ncol) {
-        anotar_valor(a, std::string_view(bytes + celda->inicio, celda->largo));
+    // The free column furthest behind that has a batch to take.
+    std::size_t elegida = ncol;
+    hay_trabajo_.wait(l, [&] {
+      if (detener_) return true;
+      elegida = ncol;
+      const std::uint64_t fin = primero_ + cola_.size();
+      for (std::size_t c = 0; c < ncol; ++c) {
+        if (!ocupada_[c] && siguiente_[c] < fin &&
+            (elegida == ncol || siguiente_[c] < siguiente_[elegida])) {
+          elegida = c;
+        }
       }
+      return elegida != ncol;
+    });
+    if (detener_) return;
+    const std::size_t c = elegida;
+    ocupada_[c] = true;
+    lotes.assign(cola_.begin() + static_cast<std::ptrdiff_t>(siguiente_[c] - primero_),
+                 cola_.end());
+    l.unlock();
+    for (const auto& lote : lotes) {
+      aplicar(columnas_[c], muestra_[c], *lote, ncol, c);
     }
-    {
-      std::lock_guard<std::mutex> l(m_);
-      ++siguiente_[yo];
-      const std::uint64_t minimo = *std::min_element(siguiente_.begin(), siguiente_.end());
-      while (!cola_.empty() && primero_ < minimo) {
-        cola_.pop_front();
-        ++primero_;
+    const std::size_t tomados = lotes.size();
+    lotes.clear();  // still queued: nothing is freed here
+    l.lock();
+    ocupada_[c] = false;
+    siguiente_[c] += tomados;
+    const std::uint64_t minimo = *std::min_element(siguiente_.begin(), siguiente_.end());
+    while (!cola_.empty() && primero_ < minimo) {
+      hechos.push_back(std::move(cola_.front()));
+      cola_.pop_front();
+      ++primero_;
+    }
+    if (!hechos.empty()) {
+      hay_sitio_.notify_all();
+      l.unlock();
+      for (auto& h : hechos) {
+        // No worker holds it any more: every column is past it.
+        if (h.use_count() == 1) reserva_.devolver(std::move(*h));
       }
+      hechos.clear();
+      l.lock();
     }
-    hay_sitio_.notify_all();
+    // Another worker may have been waiting for this column.
+    hay_trabajo_.notify_all();
   }
 }
 

@@ -1,6 +1,8 @@
-// Feeds every data row's cells to the column accumulators, either at once on the reading thread
-// or, with worker threads, in batches: each worker owns a fixed share of the columns and applies
-// the batches in file order, so each accumulator sees exactly the same values in the same order.
+// Feeds batches of data rows to the column accumulators, and their first rows to the sample,
+// either at once on the caller's thread or on worker threads. A worker takes one column at a time,
+// the one furthest behind, and applies the batches it lacks in file order: each accumulator sees
+// exactly the same values in the same order, and the costly columns (many distinct texts) get the
+// threads instead of a fixed share.
 #pragma once
 
 #include <condition_variable>
@@ -8,60 +10,50 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <span>
-#include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "filas_de_datos.hpp"
+#include "nucleo/lector_csv.hpp"
 #include "nucleo/perfil.hpp"
 
 namespace nucleo::detalle {
-
-// One cell of a row: where its trimmed text lies in the row's bytes.
-struct Celda {
-  std::size_t inicio;
-  std::size_t largo;
-};
 
 class Perfilador {
  public:
   // `hilos` 0 profiles on the caller's thread. The accumulators must outlive the profiler and
   // must not move.
-  Perfilador(std::vector<AcumuladorDeColumna>& columnas, unsigned hilos);
+  Perfilador(std::vector<AcumuladorDeColumna>& columnas, std::vector<ValoresDeMuestra>& muestra,
+             unsigned hilos, ReservaDeFilas& reserva);
   ~Perfilador();
   Perfilador(const Perfilador&) = delete;
   Perfilador& operator=(const Perfilador&) = delete;
 
-  // One data row: exactly one cell per column, as positions in `bytes`. True when the row went
-  // into the pending batch, which then owns `bytes` up to the row's end: the caller appends the
-  // next record after it and calls enviar_si_lleno.
-  bool anotar_fila(std::string_view bytes, std::span<const Celda> celdas);
-  // Sends the pending batch when it is full, taking `bytes` (which is left empty, `inicio` 0).
-  void enviar_si_lleno(std::string& bytes, std::size_t& inicio);
-  // Sends what is pending (taking `bytes`) and waits until every row is in the accumulators.
-  void terminar(std::string& bytes);
+  // The next batch, in file order. Waits while too many are in flight.
+  void anotar(FilasDeDatos&& filas);
+  // Waits until every batch is in the accumulators.
+  void terminar();
+  // Batches given so far.
+  std::uint64_t enviados() const { return enviados_; }
+  // Waits until the first `lotes` batches are in the accumulators and the sample.
+  void esperar(std::uint64_t lotes);
 
  private:
-  struct Lote {
-    std::string bytes;
-    std::vector<Celda> celdas;  // row after row
-    std::size_t filas = 0;
-  };
-
-  void enviar(std::string& bytes);
-  void trabajar(unsigned yo);
+  void trabajar();
 
   std::vector<AcumuladorDeColumna>& columnas_;
-  std::unique_ptr<Lote> lote_;
+  std::vector<ValoresDeMuestra>& muestra_;
+  ReservaDeFilas& reserva_;
+  std::uint64_t enviados_ = 0;  // where the batches go once every column took them
   std::vector<std::thread> hilos_;
 
   std::mutex m_;
   std::condition_variable hay_trabajo_;
   std::condition_variable hay_sitio_;
-  std::deque<std::shared_ptr<const Lote>> cola_;
+  std::deque<std::shared_ptr<FilasDeDatos>> cola_;
   std::uint64_t primero_ = 0;             // sequence number of cola_.front()
-  std::vector<std::uint64_t> siguiente_;  // per worker: the next batch it will apply
+  std::vector<std::uint64_t> siguiente_;  // per column: the next batch it will take
+  std::vector<bool> ocupada_;             // per column: a worker holds it
   bool detener_ = false;
 };
 

@@ -2,12 +2,13 @@
 #include <array>
 
 #include "nucleo/lector_csv.hpp"
+#include "tokenizador.hpp"
 
 namespace nucleo {
 
 char detectar_separador(std::span<const unsigned char> bloque) {
   std::size_t i = 0;
-  if (bloque.size() >= 3 && bloque[0] == 0xEF && bloque[1] == 0xBB && bloque[2] == 0xBF) {
+  if (detalle::empieza_con_bom(bloque)) {
     i = 3;
   }
   // Counts of comma, semicolon, tab and vertical bar outside quotes on the first line, with the

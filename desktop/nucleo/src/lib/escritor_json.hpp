@@ -11,6 +11,7 @@ namespace nucleo::detalle {
 class EscritorJson {
  public:
   std::string& texto() { return out_; }
+  void reservar(std::size_t n) { out_.reserve(n); }
 
   void abrir_objeto() { coma(); out_.push_back('{'); primero_ = true; }
   void cerrar_objeto() { out_.push_back('}'); primero_ = false; }

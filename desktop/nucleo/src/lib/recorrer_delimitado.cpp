@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "csv/tokenizado_en_paralelo.hpp"
+#include "csv/tokenizador.hpp"
 #include "nucleo/utf8.hpp"
 #include "plataforma/rutas.hpp"
 
@@ -135,8 +137,8 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
   bool ofrecidas = false;
   bool columnas_aparte = false;
   // The sample is the first rows: once complete it can go ahead while the profile goes on.
-  const auto quizas_adelantar = [&](const LectorCsv& lector) {
-    if (adelantar && !ofrecidas && lector.muestra_completa()) {
+  const auto quizas_adelantar = [&](const LectorCsv& lector, bool muestra_completa) {
+    if (adelantar && !ofrecidas && muestra_completa) {
       ofrecidas = true;
       columnas_aparte = adelantar(escribir_columnas(lector.nombres(), lector.muestra()));
     }
@@ -163,30 +165,52 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
     emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
 
     std::span<const unsigned char> resto(primero.data(), largo);
-    if (resto.size() >= 3 && resto[0] == 0xEF && resto[1] == 0xBB && resto[2] == 0xBF) {
+    if (detalle::empieza_con_bom(resto)) {
       resto = resto.subspan(3);
     }
     const char separador = detectar_separador(resto);
     LectorCsv lector(separador, tope, hilos_de_perfil);
-    bool cr_previo = false;
-    lector.empujar_bloque(resto, cr_previo);
+    lector.empujar_bloque(resto);
     if (lector.error()) {
       return zavel::fallo(*lector.error());
     }
-    quizas_adelantar(lector);
+    quizas_adelantar(lector, lector.muestra_completa());
 
+    // A chunk whose records have all reached the reader without an error.
+    const auto hecho = [&](std::size_t tam, bool muestra_completa) {
+      leidos += tam;
+      emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
+      quizas_adelantar(lector, muestra_completa);
+    };
+    // With worker threads the chunks are read ahead and reported once done, in the same order.
+    std::optional<detalle::TokenizadoEnParalelo> paralelo;
+    if (hilos_de_perfil > 0) {
+      paralelo.emplace(lector, hilos_de_perfil);
+    }
     std::vector<unsigned char> bloque(kBloqueDeTabla);
     for (;;) {
       auto trozo = lectura.leer(bloque.data(), bloque.size());
-      if (!trozo) return std::move(trozo).como_error();
+      if (!trozo) {
+        // What was read before the failure is read through first: an error there comes first.
+        if (paralelo) paralelo->vaciar(hecho);
+        if (lector.error()) return zavel::fallo(*lector.error());
+        return std::move(trozo).como_error();
+      }
       if (trozo->empty()) break;
-      lector.empujar_bloque(*trozo, cr_previo);
+      if (paralelo) {
+        paralelo->empujar(*trozo, hecho);
+      } else {
+        lector.empujar_bloque(*trozo);
+        if (!lector.error()) hecho(trozo->size(), lector.muestra_completa());
+      }
       if (lector.error()) {
         return zavel::fallo(*lector.error());
       }
-      leidos += trozo->size();
-      emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
-      quizas_adelantar(lector);
+    }
+    if (paralelo) {
+      paralelo->vaciar(hecho);
+      if (lector.error()) return zavel::fallo(*lector.error());
+      paralelo.reset();
     }
     const std::uint64_t ms = milisegundos(reloj() - inicio);
     tabla = leer_csv(std::move(lector), separador, huella->bytes, ms);

@@ -74,6 +74,11 @@ bool es_utf8_valido(std::string_view bytes) {
   }
   std::size_t i = 0;
   while (i < n) {
+    // Runs of ASCII, 16 bytes at a time, between the multi-byte characters.
+    if (i + 16 <= n && todo_ascii(p + i, 16)) {
+      i += 16;
+      continue;
+    }
     if (p[i] < 0x80) {
       ++i;
       continue;

@@ -1,0 +1,82 @@
+#include "filas_de_datos.hpp"
+
+#include "nucleo/lector_csv.hpp"
+#include "nucleo/utf8.hpp"
+
+namespace nucleo::detalle {
+
+FilasDeDatos ReservaDeFilas::tomar() {
+  std::lock_guard<std::mutex> l(m_);
+  if (libres_.empty()) return {};
+  FilasDeDatos f = std::move(libres_.back());
+  libres_.pop_back();
+  return f;
+}
+
+void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
+  filas.bytes.clear();
+  filas.celdas.clear();
+  filas.fines.clear();
+  filas.filas = 0;
+  filas.filas_de_muestra = 0;
+  std::lock_guard<std::mutex> l(m_);
+  // About the batches that can be in flight at once; more would only hold memory.
+  if (libres_.size() < 16) libres_.push_back(std::move(filas));
+}
+
+Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std::uint64_t fin) {
+  const std::size_t campos = t.campos();
+  const std::size_t antes = filas.celdas.size();
+  const char* base = t.bytes().data();
+  bool en_blanco = true;
+  for (std::size_t i = 0; i < campos && i < columnas; ++i) {
+    const std::string_view v = recortar_espacios(t.campo(i));
+    en_blanco = en_blanco && v.empty();
+    filas.celdas.push_back(Celda{static_cast<std::size_t>(v.data() - base), v.size()});
+  }
+  // Fields past the header's count only matter when the record is not blank.
+  for (std::size_t i = columnas; en_blanco && i < campos; ++i) {
+    en_blanco = recortar_espacios(t.campo(i)).empty();
+  }
+  if (en_blanco || campos > columnas) {
+    filas.celdas.resize(antes);
+    t.descartar_registro();
+    return en_blanco ? Fila::en_blanco : Fila::demasiados_campos;
+  }
+  filas.celdas.resize(antes + columnas, Celda{0, 0});
+  filas.fines.push_back(fin);
+  ++filas.filas;
+  t.conservar_registro();
+  return Fila::anotada;
+}
+
+}  // namespace nucleo::detalle
+
+namespace nucleo::detalle {
+
+TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio,
+                      unsigned char separador, std::size_t columnas, FilasDeDatos filas) {
+  TrozoLeido trozo;
+  trozo.largo = bytes.size();
+  Tokenizador t(separador);
+  t.tomar_bytes(std::move(filas.bytes));
+  trozo.filas = std::move(filas);
+  t.reservar(bytes.size() + bytes.size() / 8);
+  if (es_utf8_valido(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    t.sin_validar();
+  }
+  // Room for rows of 64 bytes: growing the cells costs a copy and fresh pages each time.
+  trozo.filas.celdas.reserve((bytes.size() / 64 + 16) * columnas);
+  t.empujar(bytes, [&](std::size_t i) {
+    ++trozo.registros;
+    const std::size_t campos = t.campos();
+    if (anotar_fila(t, columnas, trozo.filas, inicio + i) == Fila::demasiados_campos) {
+      trozo.fallo = TrozoLeido::Fallo{trozo.registros, campos, inicio + i};
+      t.detener();
+    }
+  });
+  trozo.filas.bytes = t.tomar_bytes(std::string());
+  return trozo;
+}
+
+}  // namespace nucleo::detalle

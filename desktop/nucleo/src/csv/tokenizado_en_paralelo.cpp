@@ -1,0 +1,251 @@
+#include "tokenizado_en_paralelo.hpp"
+
+#include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace nucleo::detalle {
+namespace {
+
+// Only the parity matters, but a count is as cheap.
+std::size_t contar_comillas(const unsigned char* p, std::size_t n) {
+  std::size_t cuenta = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i comilla = _mm_set1_epi8('"');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    cuenta += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comilla)))));
+  }
+#endif
+  for (; i < n; ++i) cuenta += p[i] == '"';
+  return cuenta;
+}
+
+// Stretches in flight at most, per worker: enough to keep every worker busy while the reader
+// hands the oldest one on.
+constexpr std::size_t kEnVueloPorHilo = 2;
+
+}  // namespace
+
+std::size_t ultimo_corte(std::span<const unsigned char> bytes) {
+  const unsigned char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  // Quotes open and close in turn (a doubled quote closes and opens again), so a byte is outside
+  // quotes exactly when an even number of quotes comes before it.
+  std::size_t par = contar_comillas(p, n) & 1;
+  for (std::size_t t = n; t-- > 0;) {
+    const unsigned char b = p[t];
+    if (b == '"') {
+      par ^= 1;
+      continue;
+    }
+    if (par != 0) continue;
+    if (b == '\n') return t + 1;
+    // A CR at the very end may be the first half of a CR LF: wait for the next byte.
+    if (b == '\r' && t + 1 < n) return p[t + 1] == '\n' ? t + 2 : t + 1;
+  }
+  return 0;
+}
+
+TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo)
+    : lector_(lector),
+      reserva_(lector.reserva_de_filas()),
+      tramo_(tramo),
+      en_vuelo_max_(kEnVueloPorHilo * (hilos == 0 ? 1 : hilos)),
+      base_(lector.consumidos()),
+      leido_hasta_(lector.consumidos()) {
+  buffer_.reserve(tramo_ * 2);
+  try {
+    for (unsigned i = 0; i < hilos; ++i) hilos_.emplace_back([this] { trabajar(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the stretches are read on the caller's thread.
+    {
+      std::lock_guard<std::mutex> l(m_);
+      detener_ = true;
+    }
+    hay_tramo_.notify_all();
+    for (auto& h : hilos_) h.join();
+    hilos_.clear();
+    detener_ = false;
+  }
+}
+
+TokenizadoEnParalelo::~TokenizadoEnParalelo() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    detener_ = true;
+  }
+  hay_tramo_.notify_all();
+  for (auto& h : hilos_) h.join();
+}
+
+void TokenizadoEnParalelo::empujar(std::span<const unsigned char> trozo, const Hecho& hecho) {
+  if (lector_.error()) return;
+  fines_.push_back(base_ + buffer_.size() + trozo.size());
+  tamanos_.push_back(trozo.size());
+  buffer_.append(reinterpret_cast<const char*>(trozo.data()), trozo.size());
+  if (buffer_.size() - hecho_ >= tramo_) despachar(hecho);
+  recoger(en_vuelo_max_, hecho);
+}
+
+void TokenizadoEnParalelo::vaciar(const Hecho& hecho) {
+  recoger(0, hecho);
+  if (lector_.error()) return;
+  // The rest, which holds the last record, goes to the reader itself.
+  const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());
+  lector_.empujar_bloque(std::span<const unsigned char>(p + hecho_, buffer_.size() - hecho_));
+  hecho_ = buffer_.size();
+  leido_hasta_ = lector_.consumidos();
+  informar(hecho);
+}
+
+void TokenizadoEnParalelo::despachar(const Hecho& hecho) {
+  while (!lector_.error() && buffer_.size() - hecho_ >= tramo_) {
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());
+    const std::span<const unsigned char> resto(p + hecho_, buffer_.size() - hecho_);
+    if (!lector_.en_limite()) {
+      // The reader takes bytes itself until it stands between records (the header, and after a
+      // fallback below): everything in flight must reach it first.
+      recoger(0, hecho);
+      if (lector_.error()) return;
+      hecho_ += lector_.empujar_hasta_limite(resto);
+      leido_hasta_ = lector_.consumidos();
+      informar(hecho);
+      continue;
+    }
+    const std::size_t corte = ultimo_corte(resto);
+    if (corte == 0) {
+      // A quoted field longer than a few stretches: keep it whole unless it grows too long, then
+      // let the reader take it.
+      if (resto.size() < 8 * tramo_) return;
+      recoger(0, hecho);
+      if (lector_.error()) return;
+      lector_.empujar_bloque(resto);
+      hecho_ = buffer_.size();
+      leido_hasta_ = lector_.consumidos();
+      informar(hecho);
+      continue;
+    }
+    auto tramo = std::make_shared<Tramo>();
+    tramo->inicio = base_ + hecho_;
+    tramo->desde = hecho_;
+    tramo->largo = corte;
+    tramo->separador = lector_.separador();
+    tramo->columnas = lector_.columnas();
+    tramo->bytes = std::move(buffer_);
+    buffer_ = buffer_nuevo();
+    buffer_.append(tramo->bytes, hecho_ + corte, std::string::npos);
+    base_ = tramo->inicio + corte;
+    hecho_ = 0;
+    lanzar(std::move(tramo), hecho);
+  }
+}
+
+void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hecho) {
+  if (hilos_.empty()) {
+    tramo->leido =
+        leer_trozo(std::span<const unsigned char>(
+                       reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
+                       tramo->largo),
+                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
+    tramo->listo = true;
+    libres_.push_back(std::move(tramo->bytes));
+    tramo->bytes = std::string();
+    en_orden_.push_back(std::move(tramo));
+  } else {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      en_orden_.push_back(tramo);
+      por_leer_.push_back(std::move(tramo));
+    }
+    hay_tramo_.notify_one();
+  }
+  recoger(en_vuelo_max_, hecho);
+}
+
+void TokenizadoEnParalelo::recoger(std::size_t quedan, const Hecho& hecho) {
+  for (;;) {
+    std::shared_ptr<Tramo> tramo;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      if (en_orden_.empty()) return;
+      if (!en_orden_.front()->listo) {
+        if (en_orden_.size() <= quedan) return;
+        hay_leido_.wait(l, [&] { return en_orden_.front()->listo; });
+      }
+      tramo = std::move(en_orden_.front());
+      en_orden_.pop_front();
+    }
+    lector_.incorporar(std::move(tramo->leido));
+    if (lector_.error()) {
+      // Nothing after the error counts: drop what is still waiting for a worker.
+      std::lock_guard<std::mutex> l(m_);
+      por_leer_.clear();
+      en_orden_.clear();
+    } else {
+      leido_hasta_ = tramo->inicio + tramo->largo;
+    }
+    informar(hecho);
+    if (lector_.error()) return;
+  }
+}
+
+void TokenizadoEnParalelo::informar(const Hecho& hecho) {
+  // A chunk is done when every record that ends in it reached the reader; with an error, the
+  // chunks before the one where the refused record ended.
+  const std::uint64_t hasta = lector_.error() ? lector_.fin_del_error() : leido_hasta_;
+  while (!fines_.empty() && fines_.front() <= hasta) {
+    const std::uint64_t fin = fines_.front();
+    const std::size_t tam = tamanos_.front();
+    fines_.pop_front();
+    tamanos_.pop_front();
+    const auto& muestra = lector_.fin_de_muestra();
+    hecho(tam, muestra && *muestra < fin);
+  }
+  if (lector_.error()) {
+    fines_.clear();
+    tamanos_.clear();
+  }
+}
+
+std::string TokenizadoEnParalelo::buffer_nuevo() {
+  std::string nuevo;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (!libres_.empty()) {
+      nuevo = std::move(libres_.back());
+      libres_.pop_back();
+    }
+  }
+  nuevo.clear();
+  nuevo.reserve(tramo_ * 2);
+  return nuevo;
+}
+
+void TokenizadoEnParalelo::trabajar() {
+  std::unique_lock<std::mutex> l(m_);
+  for (;;) {
+    hay_tramo_.wait(l, [&] { return detener_ || !por_leer_.empty(); });
+    if (detener_) return;
+    std::shared_ptr<Tramo> tramo = std::move(por_leer_.front());
+    por_leer_.pop_front();
+    l.unlock();
+    TrozoLeido leido =
+        leer_trozo(std::span<const unsigned char>(
+                       reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
+                       tramo->largo),
+                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
+    l.lock();
+    if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(tramo->bytes));
+    tramo->bytes = std::string();
+    tramo->leido = std::move(leido);
+    tramo->listo = true;
+    hay_leido_.notify_all();
+  }
+}
+
+}  // namespace nucleo::detalle

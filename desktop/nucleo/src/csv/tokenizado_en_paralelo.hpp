@@ -1,0 +1,90 @@
+// The table pass over many cores: the input is cut between records (where the quotes are known to
+// be closed), the stretches are read on worker threads, and their rows reach the reader in file
+// order, so the reader ends in the same state as when fed every byte itself. Chunks of input are
+// reported done in order once every record they end has reached the reader, and no chunk from
+// the one where the reader found an error on, as a reader fed chunk by chunk would.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filas_de_datos.hpp"
+#include "nucleo/lector_csv.hpp"
+
+namespace nucleo::detalle {
+
+// Where the last record that ends in `bytes` (read from a limit, so with the quotes closed at
+// its start) ends: the length of the longest prefix that ends right after a record, with no LF of
+// a CR LF pair left over. 0 when no record ends there for sure.
+std::size_t ultimo_corte(std::span<const unsigned char> bytes);
+
+class TokenizadoEnParalelo {
+ public:
+  // A chunk done: its size, and whether the sample was complete at its end.
+  using Hecho = std::function<void(std::size_t tam, bool muestra_completa)>;
+
+  // `tramo`: bytes per stretch handed to a worker.
+  TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = 512 << 10);
+  ~TokenizadoEnParalelo();
+  TokenizadoEnParalelo(const TokenizadoEnParalelo&) = delete;
+  TokenizadoEnParalelo& operator=(const TokenizadoEnParalelo&) = delete;
+
+  // The next chunk of input. Reports the chunks done so far; stops when the reader has an error.
+  void empujar(std::span<const unsigned char> trozo, const Hecho& hecho);
+  // Everything given is read and reported (up to the error's chunk, if one was found).
+  void vaciar(const Hecho& hecho);
+
+ private:
+  struct Tramo {
+    std::string bytes;  // the stretch is bytes[desde, desde + largo)
+    std::size_t desde = 0;
+    std::size_t largo = 0;
+    std::uint64_t inicio = 0;  // its position in the reader's input
+    unsigned char separador = ',';
+    std::size_t columnas = 0;
+    TrozoLeido leido;
+    bool listo = false;
+  };
+
+  void despachar(const Hecho& hecho);
+  void lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hecho);
+  // Hands the stretches read, in order, to the reader, waiting while more than `quedan` are
+  // in flight.
+  void recoger(std::size_t quedan, const Hecho& hecho);
+  void informar(const Hecho& hecho);
+  void trabajar();
+  // An empty buffer for the input, one that a stretch gave back if any: fresh memory costs a page
+  // fault per page.
+  std::string buffer_nuevo();
+
+  LectorCsv& lector_;
+  ReservaDeFilas& reserva_;
+  std::size_t tramo_;
+  std::size_t en_vuelo_max_;
+  // Input not yet cut: buffer_[hecho_..] starts at position base_ + hecho_ of the reader's input.
+  std::string buffer_;
+  std::size_t hecho_ = 0;
+  std::uint64_t base_ = 0;
+  std::uint64_t leido_hasta_ = 0;    // every record ending before this reached the reader
+  std::deque<std::uint64_t> fines_;  // end of each chunk given and not yet reported
+  std::deque<std::size_t> tamanos_;
+
+  std::vector<std::thread> hilos_;
+  std::mutex m_;
+  std::condition_variable hay_tramo_;
+  std::condition_variable hay_leido_;
+  std::deque<std::shared_ptr<Tramo>> en_orden_;  // dispatched, in file order
+  std::deque<std::shared_ptr<Tramo>> por_leer_;  // waiting for a worker
+  std::vector<std::string> libres_;              // stretch buffers given back
+  bool detener_ = false;
+};
+
+}  // namespace nucleo::detalle

@@ -1,0 +1,94 @@
+#include "tokenizador.hpp"
+
+#include "nucleo/utf8.hpp"
+
+namespace nucleo::detalle {
+namespace {
+
+using E = Estado;
+using A = Accion;
+
+// Columns: other byte, separator, double quote, LF, CR.
+constexpr std::array<std::array<Paso, kClases>, kEstados> kTransiciones = {{
+    // fuera
+    {{{E::fuera, A::anexar},
+      {E::fuera, A::cerrar_campo},
+      {E::dentro, A::ninguna},
+      {E::fuera, A::cerrar_registro},
+      {E::fuera_tras_cr, A::cerrar_registro}}},
+    // fuera_tras_cr: as fuera, but the LF of a CR LF pair is dropped
+    {{{E::fuera, A::anexar},
+      {E::fuera, A::cerrar_campo},
+      {E::dentro, A::ninguna},
+      {E::fuera, A::ninguna},
+      {E::fuera_tras_cr, A::cerrar_registro}}},
+    // dentro
+    {{{E::dentro, A::anexar},
+      {E::dentro, A::anexar},
+      {E::comilla, A::ninguna},
+      {E::dentro, A::anexar},
+      {E::dentro_tras_cr, A::anexar_lf}}},
+    // dentro_tras_cr: as dentro, but the LF of a CR LF pair is dropped
+    {{{E::dentro, A::anexar},
+      {E::dentro, A::anexar},
+      {E::comilla, A::ninguna},
+      {E::dentro, A::ninguna},
+      {E::dentro_tras_cr, A::anexar_lf}}},
+    // comilla: a doubled quote stays inside; anything else leaves quotes and counts as outside
+    {{{E::fuera, A::anexar},
+      {E::fuera, A::cerrar_campo},
+      {E::dentro, A::anexar_comilla},
+      {E::fuera, A::cerrar_registro},
+      {E::fuera_tras_cr, A::cerrar_registro}}},
+    // error
+    {{{E::error, A::ninguna},
+      {E::error, A::ninguna},
+      {E::error, A::ninguna},
+      {E::error, A::ninguna},
+      {E::error, A::ninguna}}},
+}};
+
+}  // namespace
+
+const std::array<std::array<Paso, kClases>, kEstados>& transiciones() { return kTransiciones; }
+
+bool empieza_con_bom(std::span<const unsigned char> b) {
+  return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+}
+
+Tokenizador::Tokenizador(unsigned char separador) {
+  clases_.fill(Clase::otro);
+  clases_[separador] = Clase::separador;
+  clases_['"'] = Clase::comilla;
+  clases_['\n'] = Clase::lf;
+  clases_['\r'] = Clase::cr;
+  for (std::size_t b = 0; b < 256; ++b) {
+    const Clase c = clases_[b];
+    texto_fuera_[b] = c == Clase::otro;
+    texto_dentro_[b] = c == Clase::otro || c == Clase::separador || c == Clase::lf;
+  }
+}
+
+void Tokenizador::cerrar_campo() {
+  const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
+  const std::string_view crudo = std::string_view(bytes_).substr(inicio);
+  if (validar_ && !es_utf8_valido(crudo)) {
+    const std::string copia(crudo);
+    bytes_.resize(inicio);
+    anexar_utf8_reparado(bytes_, copia);
+  }
+  fines_.push_back(bytes_.size());
+}
+
+std::string Tokenizador::tomar_bytes(std::string nuevo) {
+  std::string tomados = std::move(bytes_);
+  bytes_ = std::move(nuevo);
+  bytes_.clear();
+  bytes_.append(tomados, inicio_registro_, std::string::npos);
+  for (auto& f : fines_) f -= inicio_registro_;
+  tomados.resize(inicio_registro_);
+  inicio_registro_ = 0;
+  return tomados;
+}
+
+}  // namespace nucleo::detalle

@@ -1,0 +1,154 @@
+// The quote machine of delimited text: one state type, one transition table, line ends included
+// (CR ends a line as LF does, and an LF right after a CR is dropped), so a reader fed raw bytes in
+// blocks of any size splits them as one fed the normalised bytes one at a time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nucleo::detalle {
+
+enum class Estado : std::uint8_t {
+  fuera,           // outside quotes: a separator ends the field, a line end ends the record
+  fuera_tras_cr,   // as fuera, right after a CR that ended a record: an LF here is dropped
+  dentro,          // inside quotes: separators and line ends are text
+  dentro_tras_cr,  // as dentro, right after a CR kept as LF: an LF here is dropped
+  comilla,         // a quote inside quotes: a second quote is text, anything else leaves quotes
+  error,           // the owner recorded an error: every byte is ignored
+};
+inline constexpr std::size_t kEstados = 6;
+
+enum class Clase : std::uint8_t { otro, separador, comilla, lf, cr };
+inline constexpr std::size_t kClases = 5;
+
+enum class Accion : std::uint8_t {
+  ninguna,          // the byte has no text: an opening or pending quote, an LF after a CR
+  anexar,           // the byte joins the field
+  anexar_lf,        // a CR inside quotes joins the field as LF
+  anexar_comilla,   // the second of two quotes joins as one quote
+  cerrar_campo,     // the field ends
+  cerrar_registro,  // the field and the record end
+};
+
+struct Paso {
+  Estado siguiente;
+  Accion accion;
+};
+
+// The whole machine: the step for each state and class of byte.
+const std::array<std::array<Paso, kClases>, kEstados>& transiciones();
+
+// True when the bytes start with the UTF-8 byte-order mark EF BB BF.
+bool empieza_con_bom(std::span<const unsigned char> bytes);
+
+// Splits bytes into fields and records. The fields of the current record are decoded (invalid
+// UTF-8 repaired) and packed one after another in `bytes()`, after the bytes of the records the
+// owner kept; the owner is called at each record end and decides whether to keep the record.
+class Tokenizador {
+ public:
+  explicit Tokenizador(unsigned char separador);
+
+  Estado estado() const { return estado_; }
+  void reservar(std::size_t n) { bytes_.reserve(n); }
+  // The input is known to be valid UTF-8 as a whole: as fields end at ASCII bytes, each field
+  // is too, and need not be checked.
+  void sin_validar() { validar_ = false; }
+  void detener() { estado_ = Estado::error; }
+
+  // Feeds bytes through the machine. At each record end calls `fin(i)`, with `i` the index of the
+  // byte that ended it; stops at once when the owner stopped the machine. Gives the bytes used.
+  template <class Fin>
+  std::size_t empujar(std::span<const unsigned char> bytes, Fin&& fin);
+
+  // The record that has ended (or is open): its fields.
+  std::size_t campos() const { return fines_.size(); }
+  std::string_view campo(std::size_t i) const {
+    const std::size_t inicio = i == 0 ? inicio_registro_ : fines_[i - 1];
+    return std::string_view(bytes_).substr(inicio, fines_[i] - inicio);
+  }
+  // Some byte or field of a record has been read and not yet ended.
+  bool registro_abierto() const { return !fines_.empty() || bytes_.size() > inicio_registro_; }
+  // Between records, outside quotes: a place where the input can be cut.
+  bool en_limite() const { return estado_ == Estado::fuera && !registro_abierto(); }
+  void cerrar_campo();
+
+  // After a record ended: keep its bytes (they belong to the owner's batch) or drop them.
+  void conservar_registro() {
+    inicio_registro_ = bytes_.size();
+    fines_.clear();
+  }
+  void descartar_registro() {
+    bytes_.resize(inicio_registro_);
+    fines_.clear();
+  }
+  const std::string& bytes() const { return bytes_; }
+  // Takes the kept records' bytes; `nuevo` (emptied, its capacity kept) becomes the buffer, and an
+  // open record moves to it.
+  std::string tomar_bytes(std::string nuevo);
+
+ private:
+  std::array<Clase, 256> clases_{};
+  // Bytes that leave the state and the text as they are, apart from joining the field: a run of
+  // them is taken in one append.
+  std::array<bool, 256> texto_fuera_{};
+  std::array<bool, 256> texto_dentro_{};
+  Estado estado_ = Estado::fuera;
+  bool validar_ = true;
+  std::string bytes_;
+  std::size_t inicio_registro_ = 0;
+  std::vector<std::size_t> fines_;  // end of each ended field of the current record
+};
+
+template <class Fin>
+std::size_t Tokenizador::empujar(std::span<const unsigned char> entrada, Fin&& fin) {
+  const auto& tabla = transiciones();
+  const unsigned char* p = entrada.data();
+  const std::size_t n = entrada.size();
+  std::size_t i = 0;
+  if (estado_ == Estado::error) return 0;
+  while (i < n) {
+    if (estado_ == Estado::fuera || estado_ == Estado::dentro) {
+      const auto& texto = estado_ == Estado::fuera ? texto_fuera_ : texto_dentro_;
+      std::size_t j = i;
+      while (j < n && texto[p[j]]) ++j;
+      if (j > i) {
+        bytes_.append(reinterpret_cast<const char*>(p + i), j - i);
+        i = j;
+        if (i == n) break;
+      }
+    }
+    const unsigned char b = p[i++];
+    const Paso paso =
+        tabla[static_cast<std::size_t>(estado_)][static_cast<std::size_t>(clases_[b])];
+    estado_ = paso.siguiente;
+    switch (paso.accion) {
+      case Accion::ninguna:
+        break;
+      case Accion::anexar:
+        bytes_.push_back(static_cast<char>(b));
+        break;
+      case Accion::anexar_lf:
+        bytes_.push_back('\n');
+        break;
+      case Accion::anexar_comilla:
+        bytes_.push_back('"');
+        break;
+      case Accion::cerrar_campo:
+        cerrar_campo();
+        break;
+      case Accion::cerrar_registro:
+        cerrar_campo();
+        fin(i - 1);
+        if (estado_ == Estado::error) return i;
+        break;
+    }
+  }
+  return i;
+}
+
+}  // namespace nucleo::detalle
