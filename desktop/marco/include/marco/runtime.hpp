@@ -74,7 +74,7 @@ class Runtime {
   // caller's event loop turns there, since dialogs close and replies go out on it). Returns
   // true when no task is left; false when some still ran after `plazo`, and then nothing
   // those tasks use may be destroyed. Afterwards tasks are taken again, under a fresh stop.
-  // The thread that delivers the page's calls; never a worker.
+  // Call from the thread that delivers the page's calls, never from a worker.
   bool terminar_tareas(std::chrono::milliseconds plazo, const std::function<void()>& mientras);
 
  private:
