@@ -33,16 +33,9 @@ zavel::Resultado<Metadatos> metadatos(const std::string& ruta) {
 // ---- ArchivoDeLectura ---------------------------------------------------------------------
 
 zavel::Resultado<ArchivoDeLectura> ArchivoDeLectura::abrir(const std::string& ruta) {
-  const int fd = detalle::abrir_sin_acceso(ruta);
-  if (fd < 0) return error_actual();
-  std::string canonica;
-  Metadatos m;
-  if (!detalle::examinar(fd, canonica, m)) {
-    auto e = error_actual();
-    ::close(fd);
-    return e;
-  }
-  return ArchivoDeLectura(fd, std::move(canonica), m);
+  detalle::Examinado abierto;
+  if (!detalle::abrir_y_examinar(ruta, abierto)) return error_actual();
+  return ArchivoDeLectura(abierto.fd, std::move(abierto.ruta), abierto.metadatos);
 }
 
 ArchivoDeLectura::ArchivoDeLectura(ArchivoDeLectura&& otro) noexcept

@@ -42,16 +42,10 @@ std::string nombre_temporal() {
 // ---- CarpetaAbierta -----------------------------------------------------------------------
 
 zavel::Resultado<CarpetaAbierta> CarpetaAbierta::abrir(const std::string& ruta) {
-  const int fd = detalle::abrir_sin_acceso(ruta);
-  if (fd < 0) return error_actual();
-  std::string canonica;
-  Metadatos m;
-  if (!detalle::examinar(fd, canonica, m)) {
-    auto e = error_actual();
-    ::close(fd);
-    return e;
-  }
-  return CarpetaAbierta(fd, std::move(canonica), m.clase == ClaseDeArchivo::carpeta);
+  detalle::Examinado abierto;
+  if (!detalle::abrir_y_examinar(ruta, abierto)) return error_actual();
+  return CarpetaAbierta(abierto.fd, std::move(abierto.ruta),
+                        abierto.metadatos.clase == ClaseDeArchivo::carpeta);
 }
 
 CarpetaAbierta::CarpetaAbierta(CarpetaAbierta&& otra) noexcept

@@ -188,4 +188,17 @@ bool examinar(int fd, std::string& ruta, Metadatos& m) {
   return true;
 }
 
+bool abrir_y_examinar(const std::string& ruta, Examinado& examinado) {
+  const int fd = abrir_sin_acceso(ruta);
+  if (fd < 0) return false;
+  if (!examinar(fd, examinado.ruta, examinado.metadatos)) {
+    const int numero = errno;
+    ::close(fd);
+    errno = numero;
+    return false;
+  }
+  examinado.fd = fd;
+  return true;
+}
+
 }  // namespace plataforma::detalle

@@ -27,4 +27,14 @@ Metadatos de_stat(const struct stat& s);
 // The canonical path and metadata of what `fd` names. False with errno set.
 bool examinar(int fd, std::string& ruta, Metadatos& m);
 
+// `ruta` opened with no access (links followed) and examined through that descriptor.
+struct Examinado {
+  int fd = -1;
+  std::string ruta;  // canonical
+  Metadatos metadatos;
+};
+
+// False with errno set and nothing left open.
+bool abrir_y_examinar(const std::string& ruta, Examinado& examinado);
+
 }  // namespace plataforma::detalle
