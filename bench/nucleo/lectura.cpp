@@ -80,15 +80,17 @@ int main(int argc, char** argv) {
     huella.push_back(mb / segundos(*cambio - inicio));
     tabla.push_back(mb / segundos(fin - *cambio));
     total.push_back(segundos(fin - inicio));
-    std::printf("corrida %d: huella %.0f MB/s, tabla %.0f MB/s, total %.3f s, respuesta %zu bytes\n",
-                r + 1, huella.back(), tabla.back(), total.back(), lectura->size());
+    std::printf(
+        "corrida %d: huella %.0f MB/s, tabla %.0f MB/s, total %.3f s, respuesta %zu bytes\n", r + 1,
+        huella.back(), tabla.back(), total.back(), lectura->size());
   }
-  rusage uso {};
+  rusage uso{};
   getrusage(RUSAGE_SELF, &uso);
   std::printf("hilos de perfil: %u\n", hilos);
-  std::printf("MEDIANAS huella_MBs=%.0f tabla_MBs=%.0f total_s=%.3f pico_MiB=%.1f archivo_MB=%.0f\n",
-              mediana(huella), mediana(tabla), mediana(total),
-              static_cast<double>(uso.ru_maxrss) / 1024.0, mb);
+  std::printf(
+      "MEDIANAS huella_MBs=%.0f tabla_MBs=%.0f total_s=%.3f pico_MiB=%.1f archivo_MB=%.0f\n",
+      mediana(huella), mediana(tabla), mediana(total), static_cast<double>(uso.ru_maxrss) / 1024.0,
+      mb);
   std::printf("SEGUNDOS %.4f\n", mediana(total));
   return 0;
 }

@@ -32,14 +32,16 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer) {
     webkit_uri_scheme_request_finish_error(pedido, error);
     g_error_free(error);
   } else {
-    GInputStream* flujo = g_memory_input_stream_new_from_data(datos, static_cast<gssize>(largo), g_free);
+    GInputStream* flujo =
+        g_memory_input_stream_new_from_data(datos, static_cast<gssize>(largo), g_free);
     webkit_uri_scheme_request_finish(pedido, flujo, static_cast<gint64>(largo), tipo(ruta));
     g_object_unref(flujo);
   }
   g_free(archivo);
 }
 
-gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* respuesta, gpointer) {
+gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* respuesta,
+                    gpointer) {
   webkit_script_message_reply_return_value(respuesta, valor);
   return TRUE;
 }
@@ -69,17 +71,19 @@ int main(int argc, char** argv) {
   }
   WebKitUserContentManager* contenido = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "eco", nullptr);
-  g_signal_connect(contenido, "script-message-with-reply-received::eco", G_CALLBACK(al_recibir), nullptr);
-  vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto, "user-content-manager",
-                                       contenido, "is-controlled-by-automation", automatizacion ? TRUE : FALSE,
-                                       nullptr));
+  g_signal_connect(contenido, "script-message-with-reply-received::eco", G_CALLBACK(al_recibir),
+                   nullptr);
+  vista = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto, "user-content-manager", contenido,
+                   "is-controlled-by-automation", automatizacion ? TRUE : FALSE, nullptr));
   GtkWidget* ventana = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(ventana), 1360, 900);
   gtk_window_set_title(GTK_WINDOW(ventana), "Desnuda");
   gtk_container_add(GTK_CONTAINER(ventana), GTK_WIDGET(vista));
   g_signal_connect(ventana, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  g_signal_connect(vista, "close", G_CALLBACK(+[](WebKitWebView*, gpointer v) { gtk_widget_destroy(GTK_WIDGET(v)); }),
-                   ventana);
+  g_signal_connect(
+      vista, "close",
+      G_CALLBACK(+[](WebKitWebView*, gpointer v) { gtk_widget_destroy(GTK_WIDGET(v)); }), ventana);
   webkit_web_view_load_uri(vista, "desnuda://localhost/index.html");
   gtk_widget_show_all(ventana);
   gtk_main();

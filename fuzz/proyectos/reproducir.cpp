@@ -41,10 +41,30 @@ int main(int argc, char** argv) {
     }
   }
   // Mutations of the corpus' alphabet: the pieces that matter to the rule.
-  const std::vector<std::string> piezas = {"a", "Z", "9", " ", "-", "_", ".", "/", "\\", ":",
-                                           "\t", "\x7f", "\xc2\x80", "\xc2\x9f", "\xc3\xb1",
-                                           std::string(1, '\0'), "csv", "R", "Rproj", "zavel",
-                                           "json", "CSV", "r", ".zavel-manifiesto.json",
+  const std::vector<std::string> piezas = {"a",
+                                           "Z",
+                                           "9",
+                                           " ",
+                                           "-",
+                                           "_",
+                                           ".",
+                                           "/",
+                                           "\\",
+                                           ":",
+                                           "\t",
+                                           "\x7f",
+                                           "\xc2\x80",
+                                           "\xc2\x9f",
+                                           "\xc3\xb1",
+                                           std::string(1, '\0'),
+                                           "csv",
+                                           "R",
+                                           "Rproj",
+                                           "zavel",
+                                           "json",
+                                           "CSV",
+                                           "r",
+                                           ".zavel-manifiesto.json",
                                            std::string(64, 'x')};
   std::mt19937_64 azar(0x5a5e1);
   std::uniform_int_distribution<std::size_t> cuantas(0, 7), cual(0, piezas.size() - 1);

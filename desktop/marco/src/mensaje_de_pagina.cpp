@@ -74,7 +74,8 @@ std::optional<CamposDeLlamada> campos_de_la_forma_del_script(std::string_view t)
   // Up to 16 digits are read here without overflow; longer ids go to the full reader.
   const std::size_t inicio = p;
   std::uint64_t id = 0;
-  while (p < t.size() && t[p] >= '0' && t[p] <= '9' && p - inicio < 17) id = id * 10 + (t[p++] - '0');
+  while (p < t.size() && t[p] >= '0' && t[p] <= '9' && p - inicio < 17)
+    id = id * 10 + (t[p++] - '0');
   const std::size_t cifras = p - inicio;
   if (cifras == 0 || cifras > 16 || (cifras > 1 && t[inicio] == '0') || id >= kIdMaximo) {
     return std::nullopt;
@@ -120,7 +121,8 @@ std::optional<CamposDeLlamada> campos_de_texto(std::string_view texto) {
   c.llave = cadena("llave");
   c.orden = cadena("orden");
   c.bytes = cadena("bytes");
-  if (auto it = j.find("id"); it != j.end() && it->is_number_unsigned() && it->get<std::uint64_t>() < kIdMaximo) {
+  if (auto it = j.find("id");
+      it != j.end() && it->is_number_unsigned() && it->get<std::uint64_t>() < kIdMaximo) {
     c.id = std::to_string(it->get<std::uint64_t>());
   }
   if (auto it = j.find("args"); it != j.end()) c.args = Carga(std::move(*it));

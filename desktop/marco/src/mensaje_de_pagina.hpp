@@ -2,11 +2,10 @@
 // the call they make. Backend-neutral; any thread.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "puente.hpp"
 

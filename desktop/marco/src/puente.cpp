@@ -1,10 +1,10 @@
 #include "puente.hpp"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cstdint>
-
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 namespace marco {
 
@@ -25,16 +25,17 @@ bool misma_llave(std::string_view a, std::string_view b) {
 bool nombre_de_evento_valido(std::string_view n) {
   if (n.empty()) return false;
   for (char c : n) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-              c == '/' || c == ':' || c == '_';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '/' || c == ':' || c == '_';
     if (!ok) return false;
   }
   return true;
 }
 
-std::string argumento_invalido(std::string_view orden, std::string_view clave, std::string_view motivo) {
-  return "invalid args `" + std::string(clave) + "` for command `" + std::string(orden) + "`: " +
-         std::string(motivo);
+std::string argumento_invalido(std::string_view orden, std::string_view clave,
+                               std::string_view motivo) {
+  return "invalid args `" + std::string(clave) + "` for command `" + std::string(orden) +
+         "`: " + std::string(motivo);
 }
 
 const json* miembro(const Llamada& llamada, const char* clave) {
@@ -99,20 +100,23 @@ std::optional<std::vector<std::uint8_t>> bytes_de_base64(std::string_view texto)
   std::size_t escritos = 0;
   for (std::size_t i = 0; i < texto.size(); i += kTrozo) {
     const std::size_t n = std::min(kTrozo, texto.size() - i);
-    int r = EVP_DecodeBlock(bytes.data() + escritos, reinterpret_cast<const unsigned char*>(texto.data() + i),
+    int r = EVP_DecodeBlock(bytes.data() + escritos,
+                            reinterpret_cast<const unsigned char*>(texto.data() + i),
                             static_cast<int>(n));
     if (r < 0) return std::nullopt;
     escritos += static_cast<std::size_t>(r);
   }
   // EVP_DecodeBlock counts the padding as zero bytes.
   std::size_t relleno = 0;
-  if (!texto.empty() && texto.back() == '=') relleno = texto.size() >= 2 && texto[texto.size() - 2] == '=' ? 2 : 1;
+  if (!texto.empty() && texto.back() == '=')
+    relleno = texto.size() >= 2 && texto[texto.size() - 2] == '=' ? 2 : 1;
   bytes.resize(escritos - relleno);
   return bytes;
 }
 
-Puente::Puente(std::string llave_hex, const Contexto& contexto, Aplicacion& app, VentanasDelPuente& ventanas,
-               std::vector<ServicioNativo*> servicios, ManejadorDeLlamadas manejador, AdmisionDeOperacion admitir)
+Puente::Puente(std::string llave_hex, const Contexto& contexto, Aplicacion& app,
+               VentanasDelPuente& ventanas, std::vector<ServicioNativo*> servicios,
+               ManejadorDeLlamadas manejador, AdmisionDeOperacion admitir)
     : llave_hex_(std::move(llave_hex)),
       contexto_(contexto),
       app_(app),
@@ -137,8 +141,8 @@ void Puente::atender(MensajeDePagina mensaje, Respuesta respuesta, std::string_v
     return;
   }
   Llamante llamante{ventana, ventana, contenido_propio};
-  Llamada llamada{std::move(mensaje.orden), std::move(mensaje.argumentos), std::move(respuesta), &app_,
-                  std::string(ventana)};
+  Llamada llamada{std::move(mensaje.orden), std::move(mensaje.argumentos), std::move(respuesta),
+                  &app_, std::string(ventana)};
   const std::string_view orden = llamada.orden;
 
   constexpr std::string_view kPrefijo = "plugin:";
@@ -202,8 +206,10 @@ void Puente::operacion_propia(std::string_view modulo, std::string_view op, Llam
   }
   if (modulo == "app") {
     if (op == "version") return llamada.respuesta.ok(json(contexto_.configuracion.version));
-    if (op == "name") return llamada.respuesta.ok(json(contexto_.configuracion.nombre_del_producto));
-    if (op == "identifier") return llamada.respuesta.ok(json(contexto_.configuracion.identificador));
+    if (op == "name")
+      return llamada.respuesta.ok(json(contexto_.configuracion.nombre_del_producto));
+    if (op == "identifier")
+      return llamada.respuesta.ok(json(contexto_.configuracion.identificador));
     if (op == "framework_version") return llamada.respuesta.ok(json(ventanas_.version_del_motor()));
   }
   if (modulo == "webview" && op == "internal_toggle_devtools") {
@@ -259,10 +265,12 @@ void Puente::eventos(std::string_view op, Llamada llamada) {
     std::string etiqueta;
     if (destino && destino->is_string()) {
       etiqueta = destino->get<std::string>();
-    } else if (destino && destino->is_object() && destino->contains("label") && (*destino)["label"].is_string()) {
+    } else if (destino && destino->is_object() && destino->contains("label") &&
+               (*destino)["label"].is_string()) {
       etiqueta = (*destino)["label"].get<std::string>();
     } else {
-      llamada.respuesta.error(argumento_invalido(llamada.orden, "target", "expected a window label"));
+      llamada.respuesta.error(
+          argumento_invalido(llamada.orden, "target", "expected a window label"));
       return;
     }
     auto e = evento(llamada);

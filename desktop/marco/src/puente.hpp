@@ -30,7 +30,8 @@ class VentanasDelPuente {
   // Opens or closes the web inspector; false when this build has no inspector.
   virtual bool alternar_herramientas(std::string_view ventana) = 0;
   // Sends one event to the page of one window (its listeners were checked already).
-  virtual void enviar_evento(std::string_view ventana, std::string_view evento, const std::string& payload_json) = 0;
+  virtual void enviar_evento(std::string_view ventana, std::string_view evento,
+                             const std::string& payload_json) = 0;
   // What the framework-version query answers: the version of the engine serving the window.
   virtual std::string version_del_motor() = 0;
 };
@@ -45,17 +46,19 @@ struct MensajeDePagina {
 // Raw bytes as the core script sends them (typed arrays do not survive the message as such).
 std::optional<std::vector<std::uint8_t>> bytes_de_base64(std::string_view texto);
 
-using AdmisionDeOperacion = std::function<bool(const ConjuntoDePermisos&, std::string_view, const Llamante&)>;
+using AdmisionDeOperacion =
+    std::function<bool(const ConjuntoDePermisos&, std::string_view, const Llamante&)>;
 
 class Puente {
  public:
-  Puente(std::string llave_hex, const Contexto& contexto, Aplicacion& app, VentanasDelPuente& ventanas,
-         std::vector<ServicioNativo*> servicios, ManejadorDeLlamadas manejador,
-         AdmisionDeOperacion admitir = &admitir_operacion);
+  Puente(std::string llave_hex, const Contexto& contexto, Aplicacion& app,
+         VentanasDelPuente& ventanas, std::vector<ServicioNativo*> servicios,
+         ManejadorDeLlamadas manejador, AdmisionDeOperacion admitir = &admitir_operacion);
 
   // Answers the call exactly once, now or later from any thread. Main thread only.
   // `contenido_propio`: the calling window shows the application's own content.
-  void atender(MensajeDePagina mensaje, Respuesta respuesta, std::string_view ventana, bool contenido_propio);
+  void atender(MensajeDePagina mensaje, Respuesta respuesta, std::string_view ventana,
+               bool contenido_propio);
 
   // Whether the page of this window listens to the event. Any thread.
   bool escucha(std::string_view ventana, std::string_view evento) const;

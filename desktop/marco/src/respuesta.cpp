@@ -48,8 +48,8 @@ void Respuesta::error_json(std::string json) {
 
 std::string como_cadena_json(std::string_view texto) {
   // Invalid UTF-8 becomes U+FFFD rather than an exception.
-  return nlohmann::json(std::string(texto)).dump(-1, ' ', false,
-                                                  nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(texto))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace marco

@@ -1,9 +1,8 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "marco/servicios.hpp"
 #include "plataforma/volver_a_ejecutar.hpp"
@@ -28,7 +27,8 @@ class ServicioDeProceso final : public ServicioNativo {
           if (!it->is_number_integer() ||
               it->get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
               it->get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
-            llamada.respuesta.error("invalid args for process|exit: `code` must be a 32-bit integer");
+            llamada.respuesta.error(
+                "invalid args for process|exit: `code` must be a 32-bit integer");
             return;
           }
           codigo = static_cast<int>(it->get<std::int64_t>());

@@ -1,10 +1,10 @@
 #include "servir.hpp"
 
+#include <brotli/decode.h>
+
 #include <array>
 #include <cctype>
 #include <utility>
-
-#include <brotli/decode.h>
 
 namespace marco {
 
@@ -44,14 +44,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 28> kTipos{{
 std::string_view extension(std::string_view ruta) {
   auto barra = ruta.rfind('/');
   auto punto = ruta.rfind('.');
-  if (punto == std::string_view::npos || (barra != std::string_view::npos && punto < barra)) return {};
+  if (punto == std::string_view::npos || (barra != std::string_view::npos && punto < barra))
+    return {};
   return ruta.substr(punto + 1);
 }
 
 bool igual_sin_mayusculas(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i]))
+      return false;
   }
   return true;
 }
@@ -99,7 +101,8 @@ zavel::Resultado<std::string> descomprimir_brotli(std::string_view comprimido) {
   return salida;
 }
 
-std::string politica_con_scripts(std::string_view politica, const std::vector<std::string_view>& fuentes) {
+std::string politica_con_scripts(std::string_view politica,
+                                 const std::vector<std::string_view>& fuentes) {
   std::string extra;
   for (auto f : fuentes) {
     extra += ' ';
@@ -164,7 +167,8 @@ zavel::Resultado<RecursoServido> servir_recurso(const Contexto& contexto, std::s
   if (es_documento_html(ruta)) {
     std::vector<std::string_view> fuentes(contexto.recursos.hashes_de_scripts.begin(),
                                           contexto.recursos.hashes_de_scripts.end());
-    if (auto it = contexto.recursos.por_documento.find(ruta); it != contexto.recursos.por_documento.end()) {
+    if (auto it = contexto.recursos.por_documento.find(ruta);
+        it != contexto.recursos.por_documento.end()) {
       for (const auto& h : it->second) fuentes.push_back(h);
     }
     r.politica = politica_con_scripts(contexto.configuracion.politica_de_contenido, fuentes);

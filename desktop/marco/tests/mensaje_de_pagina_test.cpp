@@ -30,13 +30,15 @@ struct Caso {
 // fields whichever reader took it.
 TEST(MensajeDePagina, CamposDeCadaForma) {
   const std::vector<Caso> casos = {
-      {R"({"llave":")" + kLlave + R"(","id":7,"orden":"zv_info","args":{}})", kLlave, "zv_info", "7",
-       json::object(), std::nullopt},
-      {R"({"llave":")" + kLlave + R"(","id":12,"orden":"zv_huella","args":{"ruta":"/a \"b\"/ñ.csv","n":[1,2.5]}})",
+      {R"({"llave":")" + kLlave + R"(","id":7,"orden":"zv_info","args":{}})", kLlave, "zv_info",
+       "7", json::object(), std::nullopt},
+      {R"({"llave":")" + kLlave +
+           R"(","id":12,"orden":"zv_huella","args":{"ruta":"/a \"b\"/ñ.csv","n":[1,2.5]}})",
        kLlave, "zv_huella", "12", json{{"ruta", "/a \"b\"/ñ.csv"}, {"n", {1, 2.5}}}, std::nullopt},
-      {R"({"llave":"k","id":3,"orden":"zv_guardar_bytes","bytes":"AQID"})", "k", "zv_guardar_bytes", "3",
-       std::nullopt, "AQID"},
-      {R"({"llave":"k","id":0,"orden":"x","args":null})", "k", "x", "0", json(nullptr), std::nullopt},
+      {R"({"llave":"k","id":3,"orden":"zv_guardar_bytes","bytes":"AQID"})", "k", "zv_guardar_bytes",
+       "3", std::nullopt, "AQID"},
+      {R"({"llave":"k","id":0,"orden":"x","args":null})", "k", "x", "0", json(nullptr),
+       std::nullopt},
       // Escapes, other key orders, spaces, extra or repeated keys: the full reader's.
       {R"({"llave":"k","id":1,"orden":"zv_\u0069nfo","args":{}})", "k", "zv_info", "1",
        json::object(), std::nullopt},
@@ -48,11 +50,15 @@ TEST(MensajeDePagina, CamposDeCadaForma) {
        std::nullopt},
       {R"({"llave":"k","extra":true,"id":1,"orden":"a","args":{}})", "k", "a", "1", json::object(),
        std::nullopt},
-      {R"({"llave":"k","id":1,"orden":"a","bytes":"AQID","args":2})", "k", "a", "1", json(2), "AQID"},
+      {R"({"llave":"k","id":1,"orden":"a","bytes":"AQID","args":2})", "k", "a", "1", json(2),
+       "AQID"},
       // Ids: only whole numbers the page can hold exactly.
-      {R"({"llave":"k","id":1.5,"orden":"a","args":{}})", "k", "a", "", json::object(), std::nullopt},
-      {R"({"llave":"k","id":-1,"orden":"a","args":{}})", "k", "a", "", json::object(), std::nullopt},
-      {R"({"llave":"k","id":1e2,"orden":"a","args":{}})", "k", "a", "", json::object(), std::nullopt},
+      {R"({"llave":"k","id":1.5,"orden":"a","args":{}})", "k", "a", "", json::object(),
+       std::nullopt},
+      {R"({"llave":"k","id":-1,"orden":"a","args":{}})", "k", "a", "", json::object(),
+       std::nullopt},
+      {R"({"llave":"k","id":1e2,"orden":"a","args":{}})", "k", "a", "", json::object(),
+       std::nullopt},
       {R"({"llave":"k","id":999999999999999,"orden":"a","args":{}})", "k", "a", "999999999999999",
        json::object(), std::nullopt},
       {R"({"llave":"k","id":9007199254740991,"orden":"a","args":{}})", "k", "a", "9007199254740991",
@@ -60,8 +66,8 @@ TEST(MensajeDePagina, CamposDeCadaForma) {
       {R"({"llave":"k","id":9007199254740992,"orden":"a","args":{}})", "k", "a", "", json::object(),
        std::nullopt},
       // Fields of the wrong type are absent.
-      {R"({"llave":1,"id":"1","orden":["a"],"args":{}})", std::nullopt, std::nullopt, "", json::object(),
-       std::nullopt},
+      {R"({"llave":1,"id":"1","orden":["a"],"args":{}})", std::nullopt, std::nullopt, "",
+       json::object(), std::nullopt},
       {R"({"id":1})", std::nullopt, std::nullopt, "1", std::nullopt, std::nullopt},
   };
   for (const auto& c : casos) {
@@ -142,13 +148,16 @@ TEST(MensajeDePagina, LaOrdenSeLeeAntesQueSusArgumentos) {
 
 TEST(MensajeDePagina, DeLosCamposALaLlamada) {
   std::string error;
-  auto m = marco::leer_mensaje(*campos_de_texto(R"({"llave":"k","id":1,"orden":"b","bytes":"AQID"})"), error);
+  auto m = marco::leer_mensaje(
+      *campos_de_texto(R"({"llave":"k","id":1,"orden":"b","bytes":"AQID"})"), error);
   ASSERT_TRUE(m);
-  EXPECT_EQ(std::get<std::vector<std::uint8_t>>(m->argumentos), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::get<std::vector<std::uint8_t>>(m->argumentos),
+            (std::vector<std::uint8_t>{1, 2, 3}));
 
   const std::vector<std::pair<std::string, std::string>> errores = {
       {R"({"llave":"k","id":1,"args":{}})", "invalid page call: no command name"},
-      {R"({"llave":"k","id":1,"orden":"b","bytes":"AQI"})", "invalid page call: the bytes of b are not Base64"},
+      {R"({"llave":"k","id":1,"orden":"b","bytes":"AQI"})",
+       "invalid page call: the bytes of b are not Base64"},
       {R"({"llave":"k","id":1,"orden":"b"})", "invalid page call: no arguments for b"},
   };
   for (const auto& [texto, esperado] : errores) {

@@ -57,10 +57,11 @@ class Servicio : public marco::ServicioNativo {
 
 struct PuenteDePrueba : ::testing::Test {
   PuenteDePrueba() {
-    for (auto k : {"plugin:window|title", "plugin:window|is_focused", "plugin:app|version", "plugin:app|name",
-                   "plugin:app|identifier", "plugin:app|framework_version", "plugin:event|listen",
-                   "plugin:event|unlisten", "plugin:event|emit", "plugin:event|emit_to", "plugin:dialog|message",
-                   "plugin:updater|check", "plugin:webview|internal_toggle_devtools"}) {
+    for (auto k : {"plugin:window|title", "plugin:window|is_focused", "plugin:app|version",
+                   "plugin:app|name", "plugin:app|identifier", "plugin:app|framework_version",
+                   "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
+                   "plugin:event|emit_to", "plugin:dialog|message", "plugin:updater|check",
+                   "plugin:webview|internal_toggle_devtools"}) {
       contexto.permisos.permitidas[k] = {marco::Concesion{}};
     }
     contexto.configuracion.version = "1.0.18";
@@ -82,9 +83,11 @@ struct PuenteDePrueba : ::testing::Test {
             }
             return true;
           },
-          [this](const marco::ConjuntoDePermisos& p, std::string_view clave, const marco::Llamante& l) {
+          [this](const marco::ConjuntoDePermisos& p, std::string_view clave,
+                 const marco::Llamante& l) {
             consultadas.push_back(std::string(clave));
-            return l.contenido_propio && l.ventana == "main" && p.permitidas.count(std::string(clave));
+            return l.contenido_propio && l.ventana == "main" &&
+                   p.permitidas.count(std::string(clave));
           });
     }
     return *puente_;
@@ -111,7 +114,8 @@ struct PuenteDePrueba : ::testing::Test {
 
 TEST_F(PuenteDePrueba, SinLaLlaveNadaLlegaAlDespachadorNiALosServicios) {
   const std::vector<std::optional<std::string>> llaves = {
-      std::nullopt, std::string(), std::string(63, 'a'), std::string(64, 'b'), kLlave + "a", std::string(64, 'A')};
+      std::nullopt,         std::string(), std::string(63, 'a'),
+      std::string(64, 'b'), kLlave + "a",  std::string(64, 'A')};
   for (const auto& llave : llaves) {
     for (std::string orden : {"zv_info", "plugin:dialog|message", "plugin:window|title"}) {
       auto r = llamar(llave, orden);
@@ -162,7 +166,9 @@ TEST_F(PuenteDePrueba, OperacionesDelMarco) {
       {"plugin:app|framework_version", json::object(), true, R"("2.50.6")"},
       {"plugin:dialog|message", {{"message", "hola"}}, true, R"("servido")"},
       // Refused by the set: the operation does not run.
-      {"plugin:window|set_title", {{"title", "x"}}, false,
+      {"plugin:window|set_title",
+       {{"title", "x"}},
+       false,
        marco::como_cadena_json(marco::texto_operacion_no_permitida("plugin:window|set_title"))},
       {"plugin:nada|x", json::object(), false,
        marco::como_cadena_json(marco::texto_operacion_no_permitida("plugin:nada|x"))},
@@ -205,16 +211,21 @@ TEST_F(PuenteDePrueba, Eventos) {
   EXPECT_EQ(app.eventos()[0], (std::pair<std::string, std::string>{"zv://x", R"({"a":1})"}));
 
   // emit_to reaches only a window that listens.
-  EXPECT_TRUE(llamar(kLlave, "plugin:event|emit_to", json{{"target", "main"}, {"event", "zv://progreso"}, {"payload", 1}}).ok);
-  EXPECT_TRUE(llamar(kLlave, "plugin:event|emit_to", json{{"target", "main"}, {"event", "zv://otro"}, {"payload", 1}}).ok);
+  EXPECT_TRUE(llamar(kLlave, "plugin:event|emit_to",
+                     json{{"target", "main"}, {"event", "zv://progreso"}, {"payload", 1}})
+                  .ok);
+  EXPECT_TRUE(llamar(kLlave, "plugin:event|emit_to",
+                     json{{"target", "main"}, {"event", "zv://otro"}, {"payload", 1}})
+                  .ok);
   EXPECT_EQ(ventanas.enviados, std::vector<std::string>{"main zv://progreso 1"});
 
   r = llamar(kLlave, "plugin:event|unlisten", json{{"event", "zv://progreso"}, {"eventId", 7}});
   EXPECT_TRUE(r.ok);
   EXPECT_FALSE(puente().escucha("main", "zv://progreso"));
 
-  for (json args : {json{{"event", "con espacio"}, {"handler", 1}}, json{{"event", ""}, {"handler", 1}},
-                    json{{"handler", 1}}, json{{"event", "zv://x"}}, json{{"event", "zv://x"}, {"handler", 1.5}}}) {
+  for (json args : {json{{"event", "con espacio"}, {"handler", 1}},
+                    json{{"event", ""}, {"handler", 1}}, json{{"handler", 1}},
+                    json{{"event", "zv://x"}}, json{{"event", "zv://x"}, {"handler", 1.5}}}) {
     EXPECT_FALSE(llamar(kLlave, "plugin:event|listen", args).ok) << args.dump();
   }
 

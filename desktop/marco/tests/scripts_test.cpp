@@ -1,6 +1,6 @@
-#include "marco/scripts_de_pagina.hpp"
-
 #include <gtest/gtest.h>
+
+#include "marco/scripts_de_pagina.hpp"
 
 TEST(ScriptsDePagina, CuatroEnOrdenYLaLlaveSoloEnElNucleo) {
   auto s = marco::scripts_de_pagina();

@@ -1,9 +1,9 @@
 // The process-control service.
 #include "marco/servicios.hpp"
 
-#include <future>
-
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include "marco/prueba/aplicacion_de_prueba.hpp"
 
@@ -27,9 +27,9 @@ Contestacion atender(marco::ServicioNativo& s, AplicacionDePrueba& app, std::str
                      nlohmann::json args) {
   std::promise<Contestacion> p;
   auto f = p.get_future();
-  s.atender(op, Llamada{"plugin:" + std::string(s.nombre()) + "|" + std::string(op),
-                        std::move(args), marco::Respuesta(std::make_unique<Canal>(p)), &app,
-                        "main"});
+  s.atender(op,
+            Llamada{"plugin:" + std::string(s.nombre()) + "|" + std::string(op), std::move(args),
+                    marco::Respuesta(std::make_unique<Canal>(p)), &app, "main"});
   return f.get();
 }
 

@@ -1,8 +1,7 @@
 #include "servir.hpp"
 
-#include <gtest/gtest.h>
-
 #include <brotli/encode.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,10 +17,14 @@ std::string comprimir(const std::string& texto) {
 
 TEST(Servir, TipoDeContenido) {
   const std::vector<std::pair<std::string, std::string>> casos = {
-      {"/index.html", "text/html; charset=utf-8"},  {"/a/B.JS", "text/javascript; charset=utf-8"},
-      {"/m.mjs", "text/javascript; charset=utf-8"}, {"/e.css", "text/css; charset=utf-8"},
-      {"/f.woff2", "font/woff2"},                   {"/i.svg", "image/svg+xml"},
-      {"/w.wasm", "application/wasm"},              {"/sin", "application/octet-stream"},
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/a/B.JS", "text/javascript; charset=utf-8"},
+      {"/m.mjs", "text/javascript; charset=utf-8"},
+      {"/e.css", "text/css; charset=utf-8"},
+      {"/f.woff2", "font/woff2"},
+      {"/i.svg", "image/svg+xml"},
+      {"/w.wasm", "application/wasm"},
+      {"/sin", "application/octet-stream"},
       {"/carpeta.d/sin", "application/octet-stream"}};
   for (const auto& [ruta, tipo] : casos) EXPECT_EQ(marco::tipo_de_contenido(ruta), tipo) << ruta;
   EXPECT_TRUE(marco::es_documento_html("/x/INDEX.HTM"));
@@ -40,12 +43,15 @@ TEST(Servir, RutaDelRecurso) {
 
 TEST(Servir, PoliticaConScripts) {
   const std::vector<std::string_view> h = {"'sha256-A'", "'sha256-B'"};
-  EXPECT_EQ(marco::politica_con_scripts("default-src 'none'; script-src 'self' https://x; frame-src 'self'", h),
-            "default-src 'none'; script-src 'self' https://x 'sha256-A' 'sha256-B'; frame-src 'self'");
+  EXPECT_EQ(
+      marco::politica_con_scripts(
+          "default-src 'none'; script-src 'self' https://x; frame-src 'self'", h),
+      "default-src 'none'; script-src 'self' https://x 'sha256-A' 'sha256-B'; frame-src 'self'");
   // script-src-attr is another directive.
   EXPECT_EQ(marco::politica_con_scripts("script-src-attr 'none'; script-src 'self'", h),
             "script-src-attr 'none'; script-src 'self' 'sha256-A' 'sha256-B'");
-  EXPECT_EQ(marco::politica_con_scripts("default-src 'none'", h), "default-src 'none'; script-src 'sha256-A' 'sha256-B'");
+  EXPECT_EQ(marco::politica_con_scripts("default-src 'none'", h),
+            "default-src 'none'; script-src 'sha256-A' 'sha256-B'");
   EXPECT_EQ(marco::politica_con_scripts("default-src 'none'; script-src 'self'", {}),
             "default-src 'none'; script-src 'self'");
 }
@@ -54,7 +60,8 @@ TEST(Servir, ServirRecurso) {
   static const std::string html = comprimir("<!doctype html><p>hola</p>");
   static const std::string js = comprimir("console.log(1)\n");
   static const std::string roto = "no es brotli";
-  static const marco::ArchivoIncrustado archivos[] = {{"/index.html", html}, {"/app.js", js}, {"/roto.js", roto}};
+  static const marco::ArchivoIncrustado archivos[] = {
+      {"/index.html", html}, {"/app.js", js}, {"/roto.js", roto}};
   static const std::string_view hashes[] = {"'sha256-H'"};
   marco::Contexto c;
   c.configuracion.politica_de_contenido = "default-src 'none'; script-src 'self'";

@@ -52,4 +52,3 @@ TEST(VersionSemantica, Precedencia) {
     EXPECT_EQ(marco::comparar_versiones(*a, *b), c.esperado) << c.a << " vs " << c.b;
   }
 }
-

@@ -33,8 +33,8 @@ class CarpetaTemporal {
   }
   std::filesystem::path escribir(const std::string& nombre, std::string_view contenido) const {
     const auto ruta = ruta_ / nombre;
-    std::ofstream(ruta, std::ios::binary).write(contenido.data(),
-                                                static_cast<std::streamsize>(contenido.size()));
+    std::ofstream(ruta, std::ios::binary)
+        .write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
     return ruta;
   }
   const std::filesystem::path& ruta() const { return ruta_; }

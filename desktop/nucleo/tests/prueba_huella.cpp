@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 
 #include <string>
 #include <vector>
@@ -53,10 +53,10 @@ TEST(Huella, KnownDigestAndJsonForm) {
   poner_hora(ruta, 1'700'000'000, 123'999'999);
   const auto h = huella_de_archivo(ruta, nullptr);
   ASSERT_TRUE(h);
-  EXPECT_EQ(serializar_huella(*h).dump(),
-            R"({"bytes":3,"modificado":1700000000123,"nombre":"abc.txt","ruta":")" +
-                ruta.native() +
-                R"(","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"})");
+  EXPECT_EQ(
+      serializar_huella(*h).dump(),
+      R"({"bytes":3,"modificado":1700000000123,"nombre":"abc.txt","ruta":")" + ruta.native() +
+          R"(","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"})");
 }
 
 TEST(Huella, ModifiedTimeBefore1970IsLeftOut) {
@@ -89,9 +89,15 @@ TEST(Huella, LastComponent) {
     std::optional<std::string_view> final;
   };
   const Caso casos[] = {
-      {"/a/b/datos.csv", "datos.csv"}, {"datos.csv", "datos.csv"}, {"/a/b.csv/", "b.csv"},
-      {"/a/b.csv/.", "b.csv"},         {"/a/..", std::nullopt},   {"/", std::nullopt},
-      {"", std::nullopt},              {".", std::nullopt},       {"/a/.csv", ".csv"},
+      {"/a/b/datos.csv", "datos.csv"},
+      {"datos.csv", "datos.csv"},
+      {"/a/b.csv/", "b.csv"},
+      {"/a/b.csv/.", "b.csv"},
+      {"/a/..", std::nullopt},
+      {"/", std::nullopt},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"/a/.csv", ".csv"},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(plataforma::componente_final(c.ruta), c.final) << c.ruta;

@@ -22,21 +22,44 @@ TEST(NumberTest, Grammar) {
     double valor;
   };
   const Caso casos[] = {
-      {"5", true, 5},         {"5.", true, 5},          {".5", true, 0.5},
-      {"05", true, 5},        {"+.5", true, 0.5},       {"1E+05", true, 1e5},
-      {"-0", true, -0.0},     {"-12.5e-1", true, -1.25}, {"1e-400", true, 0},
-      {"-1e-400", true, -0.0}, {"0.000e999999999999", true, 0},
+      {"5", true, 5},
+      {"5.", true, 5},
+      {".5", true, 0.5},
+      {"05", true, 5},
+      {"+.5", true, 0.5},
+      {"1E+05", true, 1e5},
+      {"-0", true, -0.0},
+      {"-12.5e-1", true, -1.25},
+      {"1e-400", true, 0},
+      {"-1e-400", true, -0.0},
+      {"0.000e999999999999", true, 0},
       {"1.7976931348623157e308", true, 1.7976931348623157e308},
       {"4.9e-324", true, 4.9e-324},
       {"0.1", true, 0.1},  // correctly rounded
-      {"1,5", false, 0},      {"1 000", false, 0},      {"0x10", false, 0},
-      {"Inf", false, 0},      {"inf", false, 0},        {"nan", false, 0},
-      {".", false, 0},        {"-", false, 0},          {"+", false, 0},
-      {"1e", false, 0},       {"1e+", false, 0},        {"1e400", false, 0},
-      {"-1e400", false, 0},   {"1.8e308", false, 0},    {"1..2", false, 0},
-      {"1.2.3", false, 0},    {"e5", false, 0},         {"--1", false, 0},
-      {"+-1", false, 0},      {"1e5x", false, 0},       {"1d5", false, 0},
-      {" 1", false, 0},       {"", false, 0},           {"١", false, 0},
+      {"1,5", false, 0},
+      {"1 000", false, 0},
+      {"0x10", false, 0},
+      {"Inf", false, 0},
+      {"inf", false, 0},
+      {"nan", false, 0},
+      {".", false, 0},
+      {"-", false, 0},
+      {"+", false, 0},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"1e400", false, 0},
+      {"-1e400", false, 0},
+      {"1.8e308", false, 0},
+      {"1..2", false, 0},
+      {"1.2.3", false, 0},
+      {"e5", false, 0},
+      {"--1", false, 0},
+      {"+-1", false, 0},
+      {"1e5x", false, 0},
+      {"1d5", false, 0},
+      {" 1", false, 0},
+      {"", false, 0},
+      {"١", false, 0},
   };
   for (const auto& c : casos) {
     const auto r = leer_numero(c.texto);
@@ -164,15 +187,17 @@ TEST(DistinctSet, TellsTextsApartByEveryByte) {
   ConjuntoDeTextos s;
   const std::string largo(40, 'x');
   const std::string largo_y = largo + "y";
-  const std::string_view textos[] = {"", "a", "ab", std::string_view("ab\0", 3), "abcdefgh",
-                                     "abcdefghi", "abcdefghj", largo, largo_y, "1", "1.0"};
+  const std::string_view textos[] = {
+      "",      "a", "ab", std::string_view("ab\0", 3), "abcdefgh", "abcdefghi", "abcdefghj", largo,
+      largo_y, "1", "1.0"};
   for (auto t : textos) EXPECT_TRUE(s.agregar_si_cabe(t, 100));
   EXPECT_EQ(s.size(), std::size(textos));
   for (auto t : textos) EXPECT_TRUE(s.contiene(t));
   EXPECT_FALSE(s.contiene("abcdefghk"));
   EXPECT_FALSE(s.contiene(largo + "z"));
   // Growth keeps every text findable.
-  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(s.agregar_si_cabe("t" + std::to_string(i) + largo, 10000));
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_TRUE(s.agregar_si_cabe("t" + std::to_string(i) + largo, 10000));
   for (int i = 0; i < 5000; ++i) ASSERT_TRUE(s.contiene("t" + std::to_string(i) + largo));
   EXPECT_EQ(s.size(), std::size(textos) + 5000);
   EXPECT_FALSE(s.agregar_si_cabe("nuevo", s.size()));

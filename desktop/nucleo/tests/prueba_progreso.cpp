@@ -39,7 +39,7 @@ TEST(Progreso, ThrottleWithinAPhase) {
   b.ahora += 69ms;
   EXPECT_FALSE(b.reportar(Fase::tabla, 3, 1000));  // 119 ms after the last emit
   b.ahora += 1ms;
-  EXPECT_TRUE(b.reportar(Fase::tabla, 4, 1000));   // exactly 120 ms
+  EXPECT_TRUE(b.reportar(Fase::tabla, 4, 1000));  // exactly 120 ms
   b.ahora += 130ms;
   EXPECT_TRUE(b.reportar(Fase::tabla, 5, 1000));
 }

@@ -15,13 +15,15 @@ TEST(Utf8, MaximalSubparts) {
       // The Unicode Standard's example of maximal subparts (chapter 3, U+FFFD substitution).
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
        "a" FFFD FFFD FFFD "b" FFFD "c" FFFD FFFD "d"},
-      {"\xE9t\xE9", FFFD "t" FFFD},          // Latin-1 é
-      {"\xC0\xAF", FFFD FFFD},               // overlong lead
-      {"\xE0\x80\x80", FFFD FFFD FFFD},      // overlong three bytes
-      {"\xED\xA0\x80", FFFD FFFD FFFD},      // surrogate
+      {"\xE9t\xE9", FFFD "t" FFFD},               // Latin-1 é
+      {"\xC0\xAF", FFFD FFFD},                    // overlong lead
+      {"\xE0\x80\x80", FFFD FFFD FFFD},           // overlong three bytes
+      {"\xED\xA0\x80", FFFD FFFD FFFD},           // surrogate
       {"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD},  // above U+10FFFF
-      {"\xF0\x9F\x98", FFFD},                // truncated at the end
-      {"\xF0\x9F\x98" "x", FFFD "x"},
+      {"\xF0\x9F\x98", FFFD},                     // truncated at the end
+      {"\xF0\x9F\x98"
+       "x",
+       FFFD "x"},
       {"\xE2\x82", FFFD},
       {"\xFF\xFE", FFFD FFFD},
       {"ñ€😀", "ñ€😀"},

@@ -1,11 +1,11 @@
 #include "plataforma/volver_a_ejecutar.hpp"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "plataforma/error_del_sistema.hpp"
 

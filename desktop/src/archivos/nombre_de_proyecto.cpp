@@ -7,8 +7,8 @@ namespace zavel::archivos {
 namespace {
 
 // Grouped by length, tested in this order; byte for byte, case-sensitive.
-constexpr std::array<std::string_view, 8> kExtensiones{"R",    "py",    "md",   "csv",
-                                                       "txt",  "json",  "zavel", "Rproj"};
+constexpr std::array<std::string_view, 8> kExtensiones{"R",   "py",   "md",    "csv",
+                                                       "txt", "json", "zavel", "Rproj"};
 
 }  // namespace
 
@@ -32,8 +32,8 @@ std::optional<Extension> extension_de(std::string_view nombre) noexcept {
 }
 
 bool es_caracter_de_nombre(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == ' ' || c == '-' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+         c == '-' || c == '_';
 }
 
 bool nombre_de_proyecto(std::string_view nombre) noexcept {

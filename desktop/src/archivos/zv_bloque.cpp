@@ -31,7 +31,8 @@ asio::awaitable<Salida> zv_bloque(marco::Llamada& llamada) {
   if (!abierto) co_return std::move(abierto).como_error();
   const std::uint64_t t = archivos::tam_acotado(*tam);
   const std::uint64_t tamano = abierto->metadatos().tamano;
-  co_await archivos::reservar_para_base64(llamada, tamano > *desde ? std::min(t, tamano - *desde) : 0);
+  co_await archivos::reservar_para_base64(llamada,
+                                          tamano > *desde ? std::min(t, tamano - *desde) : 0);
   auto trabajo = [a = std::move(abierto).valor(), d = *desde, t]() mutable {
     return archivos::leer_bloque(a, d, t);
   };

@@ -124,10 +124,10 @@ Resultado<const nlohmann::json*> buscar(const marco::Llamada& llamada, std::stri
   }
   const auto* json = std::get_if<nlohmann::json>(&llamada.argumentos);
   if (json == nullptr) {
-    return fallo(texto_de_argumento_invalido(
-        llamada.orden, clave,
-        "command " + llamada.orden + " expected a value for key " + std::string(clave) +
-            " but the IPC call used a bytes payload"));
+    return fallo(texto_de_argumento_invalido(llamada.orden, clave,
+                                             "command " + llamada.orden +
+                                                 " expected a value for key " + std::string(clave) +
+                                                 " but the IPC call used a bytes payload"));
   }
   if (!json->is_object()) return static_cast<const nlohmann::json*>(nullptr);
   auto it = json->find(clave);

@@ -62,8 +62,8 @@ asio::awaitable<void> correr_tarea(marco::Llamada llamada, CuerpoDeTarea cuerpo)
   }
   // Bodies answer with values; an exception here is a fault, still answered once.
   if (fallo_) {
-    llamada.respuesta.error(marco::descripcion_de_tarea_fallida(
-        marco::Runtime::global().siguiente_id(), fallo_));
+    llamada.respuesta.error(
+        marco::descripcion_de_tarea_fallida(marco::Runtime::global().siguiente_id(), fallo_));
   }
 }
 

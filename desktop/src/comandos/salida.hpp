@@ -1,10 +1,9 @@
 // What a command body yields: its reply as compact JSON text, or its error text.
 #pragma once
 
-#include <string>
-
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "marco/llamada.hpp"
 #include "zavel/resultado.hpp"

@@ -1,9 +1,8 @@
 // The self-update service's entry of the plugin configuration.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace zavel::contexto {
 

@@ -35,29 +35,38 @@ TEST_F(Despacho, ErroresDeArgumentos) {
   const std::vector<Caso> casos = {
       {"zv_tema", json::object(),
        "invalid args `tema` for command `zv_tema`: command zv_tema missing required key tema"},
-      {"zv_tema", {{"tema", nullptr}},
+      {"zv_tema",
+       {{"tema", nullptr}},
        "invalid args `tema` for command `zv_tema`: invalid type: null, expected a string"},
-      {"zv_acceso_esperar", {{"puerto", 70000}},
+      {"zv_acceso_esperar",
+       {{"puerto", 70000}},
        "invalid args `puerto` for command `zv_acceso_esperar`: invalid value: integer `70000`, "
        "expected u16"},
-      {"zv_acceso_esperar", {{"puerto", -1}},
+      {"zv_acceso_esperar",
+       {{"puerto", -1}},
        "invalid args `puerto` for command `zv_acceso_esperar`: invalid value: integer `-1`, "
        "expected u16"},
-      {"zv_acceso_esperar", {{"puerto", 8080.5}},
+      {"zv_acceso_esperar",
+       {{"puerto", 8080.5}},
        "invalid args `puerto` for command `zv_acceso_esperar`: invalid type: floating point "
        "`8080.5`, expected u16"},
-      {"zv_bloque", {{"ruta", "/x"}, {"desde", -3}, {"tam", 1}},
+      {"zv_bloque",
+       {{"ruta", "/x"}, {"desde", -3}, {"tam", 1}},
        "invalid args `desde` for command `zv_bloque`: invalid value: integer `-3`, expected u64"},
-      {"zv_bloque", {{"ruta", "/x"}, {"desde", 1.5}, {"tam", 1}},
+      {"zv_bloque",
+       {{"ruta", "/x"}, {"desde", 1.5}, {"tam", 1}},
        "invalid args `desde` for command `zv_bloque`: invalid type: floating point `1.5`, "
        "expected u64"},
-      {"zv_bloque", {{"ruta", 7}, {"desde", 0}, {"tam", 1}},
+      {"zv_bloque",
+       {{"ruta", 7}, {"desde", 0}, {"tam", 1}},
        "invalid args `ruta` for command `zv_bloque`: invalid type: integer `7`, expected a "
        "string"},
-      {"zv_guardar_bytes", {{"nombre", "a.bin"}, {"datos", {1, 256}}},
+      {"zv_guardar_bytes",
+       {{"nombre", "a.bin"}, {"datos", {1, 256}}},
        "invalid args `datos` for command `zv_guardar_bytes`: invalid value: integer `256`, "
        "expected u8"},
-      {"zv_proyecto_escribir", {{"carpeta", "/c"}, {"archivos", {{{"nombre", "a.R"}}}}},
+      {"zv_proyecto_escribir",
+       {{"carpeta", "/c"}, {"archivos", {{{"nombre", "a.R"}}}}},
        "invalid args `archivos` for command `zv_proyecto_escribir`: missing field `contenido`"},
   };
   for (const auto& caso : casos) {

@@ -1,10 +1,10 @@
-#include "contexto/permisos_de_la_ventana.hpp"
+#include "marco/permisos.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "marco/permisos.hpp"
+#include "contexto/permisos_de_la_ventana.hpp"
 
 using namespace zavel::contexto;
 

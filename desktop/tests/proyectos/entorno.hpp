@@ -2,16 +2,16 @@
 // the dispatcher, and a temporary folder removed at the end.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "archivos/autorizadas.hpp"
 #include "comandos/despachador.hpp"

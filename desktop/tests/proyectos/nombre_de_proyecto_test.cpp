@@ -1,35 +1,77 @@
 #include "archivos/nombre_de_proyecto.hpp"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 using zavel::archivos::nombre_de_proyecto;
 
 namespace {
 
 TEST(NombreDeProyecto, Aceptados) {
-  const std::vector<std::string> aceptados = {
-      ".zavel-manifiesto.json", "zavel-manifiesto.json", "plan.zavel", "datos.csv", "analisis.R",
-      "analisis.py", "banco.R", "banco.py", "zavel.Rproj", "README.md", "notas.txt",
-      "resultado.json", "mi archivo.txt", "serie_2-b.csv", " .txt", "a.R",
-      std::string(124, 'a') + ".csv"};
+  const std::vector<std::string> aceptados = {".zavel-manifiesto.json",
+                                              "zavel-manifiesto.json",
+                                              "plan.zavel",
+                                              "datos.csv",
+                                              "analisis.R",
+                                              "analisis.py",
+                                              "banco.R",
+                                              "banco.py",
+                                              "zavel.Rproj",
+                                              "README.md",
+                                              "notas.txt",
+                                              "resultado.json",
+                                              "mi archivo.txt",
+                                              "serie_2-b.csv",
+                                              " .txt",
+                                              "a.R",
+                                              std::string(124, 'a') + ".csv"};
   for (const auto& n : aceptados) EXPECT_TRUE(nombre_de_proyecto(n)) << '"' << n << '"';
 }
 
 TEST(NombreDeProyecto, Rechazados) {
-  const std::vector<std::string> rechazados = {
-      ".Zavel-manifiesto.json", ".zavel-manifiesto.JSON", ".zavel-Manifiesto.json",
-      ".zavel-manifiesto.json ", "analisis.r", "DATOS.CSV", "datos.tsv", "datos.xlsx",
-      "imagen.png", "datos.csv ", "datos.2024.csv", "datos", "README", ".csv", ".gitignore",
-      "a..csv", "sub/datos.csv", "sub\\datos.csv", "C:datos.csv", "datos.csv:flujo",
-      "año.csv", "tabla-ñ.csv", "da\ttos.csv", "da\ntos.csv", "x\x7f.csv", "x\xc2\x85.csv",
-      std::string(125, 'a') + ".csv", "", ".", "..", "../a.csv", "a.", "a.csvx", "a.Rprojx",
-      std::string("a\0b.csv", 7), "datos.Csv", "a.RPROJ", "a.PY"};
+  const std::vector<std::string> rechazados = {".Zavel-manifiesto.json",
+                                               ".zavel-manifiesto.JSON",
+                                               ".zavel-Manifiesto.json",
+                                               ".zavel-manifiesto.json ",
+                                               "analisis.r",
+                                               "DATOS.CSV",
+                                               "datos.tsv",
+                                               "datos.xlsx",
+                                               "imagen.png",
+                                               "datos.csv ",
+                                               "datos.2024.csv",
+                                               "datos",
+                                               "README",
+                                               ".csv",
+                                               ".gitignore",
+                                               "a..csv",
+                                               "sub/datos.csv",
+                                               "sub\\datos.csv",
+                                               "C:datos.csv",
+                                               "datos.csv:flujo",
+                                               "año.csv",
+                                               "tabla-ñ.csv",
+                                               "da\ttos.csv",
+                                               "da\ntos.csv",
+                                               "x\x7f.csv",
+                                               "x\xc2\x85.csv",
+                                               std::string(125, 'a') + ".csv",
+                                               "",
+                                               ".",
+                                               "..",
+                                               "../a.csv",
+                                               "a.",
+                                               "a.csvx",
+                                               "a.Rprojx",
+                                               std::string("a\0b.csv", 7),
+                                               "datos.Csv",
+                                               "a.RPROJ",
+                                               "a.PY"};
   for (const auto& n : rechazados) EXPECT_FALSE(nombre_de_proyecto(n)) << '"' << n << '"';
 }
 
@@ -64,11 +106,42 @@ bool hijo_directo(const std::string& nombre) {
 }
 
 std::string nombre_al_azar(std::mt19937_64& azar) {
-  static const std::vector<std::string> piezas = {
-      "a", "Z", "0", "9", " ", "-", "_", ".", "..", "/", "\\", ":", "\t", "\n", "\x7f",
-      "\xc2\x85", "\xc2\xa0", "ñ", "\xff", std::string(1, '\0'), "csv", "R", "r", "py", "md",
-      "txt", "json", "zavel", "Rproj", "CSV", ".csv", ".R", ".zavel-manifiesto.json",
-      "zavel-manifiesto", "datos", std::string(60, 'x')};
+  static const std::vector<std::string> piezas = {"a",
+                                                  "Z",
+                                                  "0",
+                                                  "9",
+                                                  " ",
+                                                  "-",
+                                                  "_",
+                                                  ".",
+                                                  "..",
+                                                  "/",
+                                                  "\\",
+                                                  ":",
+                                                  "\t",
+                                                  "\n",
+                                                  "\x7f",
+                                                  "\xc2\x85",
+                                                  "\xc2\xa0",
+                                                  "ñ",
+                                                  "\xff",
+                                                  std::string(1, '\0'),
+                                                  "csv",
+                                                  "R",
+                                                  "r",
+                                                  "py",
+                                                  "md",
+                                                  "txt",
+                                                  "json",
+                                                  "zavel",
+                                                  "Rproj",
+                                                  "CSV",
+                                                  ".csv",
+                                                  ".R",
+                                                  ".zavel-manifiesto.json",
+                                                  "zavel-manifiesto",
+                                                  "datos",
+                                                  std::string(60, 'x')};
   std::uniform_int_distribution<std::size_t> cuantas(0, 8), cual(0, piezas.size() - 1);
   std::string n;
   for (auto k = cuantas(azar); k > 0; --k) n += piezas[cual(azar)];

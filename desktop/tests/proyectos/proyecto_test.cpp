@@ -35,11 +35,11 @@ TEST_F(Proyecto, LeerDaCadaFormaDeEntrada) {
                       file_clock::from_sys(sys_seconds{sys_days{2020y / 1 / 1}}) + 1999ms);
   poner_hora(c + "/.zavel-manifiesto.json", sys_days{2020y / 1 / 1});
 
-  auto r = llamar("zv_proyecto_leer",
-                  {{"carpeta", c + "/"},
-                   {"nombres",
-                    {"datos.csv", "vacio.txt", "latin1.txt", "bom.md", ".zavel-manifiesto.json",
-                     "falta.R", "sub.csv", "datos.csv"}}});
+  auto r =
+      llamar("zv_proyecto_leer", {{"carpeta", c + "/"},
+                                  {"nombres",
+                                   {"datos.csv", "vacio.txt", "latin1.txt", "bom.md",
+                                    ".zavel-manifiesto.json", "falta.R", "sub.csv", "datos.csv"}}});
   ASSERT_TRUE(r.ok) << r.texto();
   const std::string esperado =
       R"({"archivos":[)"
@@ -52,7 +52,8 @@ TEST_F(Proyecto, LeerDaCadaFormaDeEntrada) {
       R"({"existe":false,"nombre":"falta.R"},)"
       R"({"existe":false,"nombre":"sub.csv"},)"
       R"({"bytes":4,"contenido":"a,b\n","existe":true,"modificado":null,"nombre":"datos.csv"}],)"
-      R"("carpeta":")" + c + R"("})";
+      R"("carpeta":")" +
+      c + R"("})";
   EXPECT_EQ(json::parse(r.json), json::parse(esperado));
   // nlohmann writes U+FFFD and U+FEFF as raw UTF-8; compare the text too for key order.
   EXPECT_EQ(r.json, json::parse(esperado).dump());
@@ -86,16 +87,20 @@ TEST_F(Proyecto, LeerFallos) {
     std::string texto;
   };
   const std::vector<Caso> casos = {
-      {{{"carpeta", c}, {"nombres", json::array()}}, true,
+      {{{"carpeta", c}, {"nombres", json::array()}},
+       true,
        R"({"archivos":[],"carpeta":")" + c + R"("})"},
       {{{"carpeta", c}, {"nombres", veinticuatro}}, true, ""},
-      {{{"carpeta", c}, {"nombres", veinticinco}}, false,
+      {{{"carpeta", c}, {"nombres", veinticinco}},
+       false,
        "Un proyecto de Zavel son como mucho 24 archivos."},
       {{{"carpeta", ruta("otra")}, {"nombres", veinticinco}}, false, kNoAutorizada},
-      {{{"carpeta", c}, {"nombres", {"datos.csv", "sub/datos.csv", "a..csv"}}}, false,
+      {{{"carpeta", c}, {"nombres", {"datos.csv", "sub/datos.csv", "a..csv"}}},
+       false,
        "«sub/datos.csv» no es un nombre de archivo que Zavel lea en un proyecto. La lista es "
        "cerrada."},
-      {{{"carpeta", c}, {"nombres", "datos.csv"}}, false,
+      {{{"carpeta", c}, {"nombres", "datos.csv"}},
+       false,
        "invalid args `nombres` for command `zv_proyecto_leer`: invalid type: string "
        "\"datos.csv\", expected a sequence"},
   };
@@ -170,27 +175,34 @@ TEST_F(Proyecto, EscribirValidaTodaLaListaAntesDeTocarElDisco) {
       {ruta("otra"), veinticinco, kNoAutorizada},
       {ruta("datos.csv"), json::array(), "Esa carpeta ya no existe."},
       {c, veinticinco, "Un proyecto de Zavel son como mucho 24 archivos."},
-      {c, {bien, archivo("b.txt", grande), bien, bien, archivo("x.png", "")},
+      {c,
+       {bien, archivo("b.txt", grande), bien, bien, archivo("x.png", "")},
        "«b.txt» es demasiado grande."},
-      {c, {bien, archivo("x.png", grande)},
+      {c,
+       {bien, archivo("x.png", grande)},
        "«x.png» no es un nombre de archivo que Zavel escriba en un proyecto. La lista es cerrada."},
       {c, {bien, archivo("b.txt", enie_justo + "ñ")}, "«b.txt» es demasiado grande."},
       {c, {bien, archivo("b.txt", enie_justo + "x")}, "«b.txt» es demasiado grande."},
-      {c, {bien, {{"nombre", "b.txt"}}},
+      {c,
+       {bien, {{"nombre", "b.txt"}}},
        "invalid args `archivos` for command `zv_proyecto_escribir`: missing field `contenido`"},
-      {c, {bien, {"b.txt"}},
+      {c,
+       {bien, {"b.txt"}},
        "invalid args `archivos` for command `zv_proyecto_escribir`: invalid length 1, expected "
        "struct ArchivoDeProyecto with 2 elements"},
-      {c, {bien, {{"nombre", "b.txt"}, {"contenido", 3}}},
+      {c,
+       {bien, {{"nombre", "b.txt"}, {"contenido", 3}}},
        "invalid args `archivos` for command `zv_proyecto_escribir`: invalid type: integer `3`, "
        "expected a string"},
       // The record's first key decides: its wrong value, not the missing name.
-      {c, {bien, {{"contenido", 5}}},
+      {c,
+       {bien, {{"contenido", 5}}},
        "invalid args `archivos` for command `zv_proyecto_escribir`: invalid type: integer `5`, "
        "expected a string"},
   };
   for (const auto& caso : casos) {
-    auto r = llamar("zv_proyecto_escribir", {{"carpeta", caso.carpeta}, {"archivos", caso.archivos}});
+    auto r =
+        llamar("zv_proyecto_escribir", {{"carpeta", caso.carpeta}, {"archivos", caso.archivos}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.texto(), caso.error);
   }

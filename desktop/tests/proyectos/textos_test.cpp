@@ -19,8 +19,8 @@ TEST_F(Textos, GuardarTextoEscribeLoRecibidoYContestaLaRuta) {
   };
   const std::vector<Caso> casos = {
       {"plan.zavel", "línea 1\r\nlínea 2", ruta("plan.zavel")},
-      {"", "", ruta("vacio.txt")},                       // empty suggestion, empty file
-      {"plan.zavel", "corto", ruta("viejo.zavel")},        // no old tail left
+      {"", "", ruta("vacio.txt")},                        // empty suggestion, empty file
+      {"plan.zavel", "corto", ruta("viejo.zavel")},       // no old tail left
       {"../../etc/x", "tal cual", ruta("sugerido.txt")},  // the suggestion is only a suggestion
   };
   for (const auto& caso : casos) {
@@ -70,16 +70,21 @@ TEST_F(Textos, ArgumentosMalosNoAbrenDialogo) {
   };
   const std::string pre = "invalid args `datos` for command `zv_guardar_bytes`: ";
   const std::vector<Caso> casos = {
-      {"zv_guardar_bytes", {{"nombre", "a"}, {"datos", {1, 256}}},
+      {"zv_guardar_bytes",
+       {{"nombre", "a"}, {"datos", {1, 256}}},
        pre + "invalid value: integer `256`, expected u8"},
-      {"zv_guardar_bytes", {{"nombre", "a"}, {"datos", {-1}}},
+      {"zv_guardar_bytes",
+       {{"nombre", "a"}, {"datos", {-1}}},
        pre + "invalid value: integer `-1`, expected u8"},
-      {"zv_guardar_bytes", {{"nombre", "a"}, {"datos", {1.5}}},
+      {"zv_guardar_bytes",
+       {{"nombre", "a"}, {"datos", {1.5}}},
        pre + "invalid type: floating point `1.5`, expected u8"},
-      {"zv_guardar_texto", {{"contenido", "x"}},
+      {"zv_guardar_texto",
+       {{"contenido", "x"}},
        "invalid args `nombre` for command `zv_guardar_texto`: command zv_guardar_texto missing "
        "required key nombre"},
-      {"zv_guardar_texto", {{"nombre", "a"}, {"contenido", 5}},
+      {"zv_guardar_texto",
+       {{"nombre", "a"}, {"contenido", 5}},
        "invalid args `contenido` for command `zv_guardar_texto`: invalid type: integer `5`, "
        "expected a string"},
   };
@@ -116,9 +121,10 @@ TEST_F(Textos, TopeDeGuardadoEnBytesUtf8) {
 }
 
 TEST_F(Textos, CancelarContestaNuloEnLosTres) {
-  for (auto [orden, args] : {std::pair{"zv_guardar_texto", json{{"nombre", "a"}, {"contenido", "b"}}},
-                             std::pair{"zv_guardar_bytes", json{{"nombre", "a"}, {"datos", {1}}}},
-                             std::pair{"zv_abrir_texto", json::object()}}) {
+  for (auto [orden, args] :
+       {std::pair{"zv_guardar_texto", json{{"nombre", "a"}, {"contenido", "b"}}},
+        std::pair{"zv_guardar_bytes", json{{"nombre", "a"}, {"datos", {1}}}},
+        std::pair{"zv_abrir_texto", json::object()}}) {
     app.guion().responder(std::nullopt);
     auto c = llamar(orden, args);
     ASSERT_TRUE(c.ok) << orden;
@@ -158,7 +164,8 @@ TEST_F(Textos, AbrirTexto) {
   };
   const std::vector<Caso> casos = {
       {ruta("mi plan.zavel"), true,
-       json{{"nombre", "mi plan.zavel"}, {"ruta", ruta("mi plan.zavel")},
+       json{{"nombre", "mi plan.zavel"},
+            {"ruta", ruta("mi plan.zavel")},
             {"texto", "\xEF\xBB\xBF# plan\n"}}
            .dump()},
       {ruta("notas.md"), true,
@@ -184,8 +191,9 @@ TEST_F(Textos, AbrirTexto) {
   app.guion().responder(ruta("justo.zavel"));
   auto c = llamar("zv_abrir_texto", json::object());
   ASSERT_TRUE(c.ok) << c.texto();
-  EXPECT_EQ(c.json.size(), kPlan + std::string(R"({"nombre":"justo.zavel","ruta":"","texto":""})").size() +
-                               ruta("justo.zavel").size());
+  EXPECT_EQ(c.json.size(),
+            kPlan + std::string(R"({"nombre":"justo.zavel","ruta":"","texto":""})").size() +
+                ruta("justo.zavel").size());
 
   const auto pedido = app.guion().pedidos().at(0);
   EXPECT_EQ(app.guion().tipos().at(0), "archivo");

@@ -3,19 +3,18 @@
 
 #include <cstddef>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace marco {
 
 // Who a grant covers.
 struct Concesion {
-  bool local = true;            // only the application's own content
-  std::string patron_remoto;    // when not local: URL pattern of the calling page
+  bool local = true;                  // only the application's own content
+  std::string patron_remoto;          // when not local: URL pattern of the calling page
   std::vector<std::string> ventanas;  // window-label globs
   std::vector<std::string> webviews;  // webview-label globs
   std::optional<std::size_t> alcance;

@@ -10,12 +10,12 @@
 #include "gtk.dialogos.hpp"
 #include "gtk.enlace.hpp"
 #include "gtk.servicios.hpp"
-#include "marco/backend_gtk.hpp"
 #include "marco/actualizacion/servicio.hpp"
+#include "marco/backend_gtk.hpp"
 #include "marco/dialogos.hpp"
 #include "marco/runtime.hpp"
-#include "marco/servicios.hpp"
 #include "marco/scripts_de_pagina.hpp"
+#include "marco/servicios.hpp"
 
 namespace marco::gtk {
 
@@ -107,21 +107,24 @@ zavel::Resultado<void> AplicacionGtk::construir() {
   origenes_.propios = {kOrigenPropio};
   if (servidor_pedido_) {
     // The development server takes the place of the embedded files, the bridge included.
-    servidor_de_desarrollo_ =
-        servidor_pedido_->empty() ? contexto_.configuracion.servidor_de_desarrollo : *servidor_pedido_;
+    servidor_de_desarrollo_ = servidor_pedido_->empty()
+                                  ? contexto_.configuracion.servidor_de_desarrollo
+                                  : *servidor_pedido_;
     auto origen = origen_de_desarrollo(servidor_de_desarrollo_);
     if (origen.empty()) {
-      return zavel::fallo("el servidor de desarrollo ha de ser una dirección http del propio equipo "
-                          "(localhost, 127.0.0.1 o [::1]): " +
-                          servidor_de_desarrollo_);
+      return zavel::fallo(
+          "el servidor de desarrollo ha de ser una dirección http del propio equipo "
+          "(localhost, 127.0.0.1 o [::1]): " +
+          servidor_de_desarrollo_);
     }
     origenes_.propios = {std::move(origen)};
   }
   origenes_.en_marcos = origenes_de_marcos(contexto_.configuracion.politica_de_contenido);
-  puente_ = std::make_unique<Puente>(constructor_.llave_hex(), contexto_, *this, *this, std::move(servicios),
-                                     constructor_.manejador());
+  puente_ = std::make_unique<Puente>(constructor_.llave_hex(), contexto_, *this, *this,
+                                     std::move(servicios), constructor_.manejador());
   if (auto r = crear_contexto_web(); !r) return r;
-  if (contexto_.configuracion.ventanas.empty()) return zavel::fallo("la configuración no tiene ventanas");
+  if (contexto_.configuracion.ventanas.empty())
+    return zavel::fallo("la configuración no tiene ventanas");
   for (const auto& ajustes : contexto_.configuracion.ventanas) {
     if (!ajustes.crear) continue;
     if (auto r = crear_ventana(ajustes); !r) return r;
@@ -131,16 +134,18 @@ zavel::Resultado<void> AplicacionGtk::construir() {
 }
 
 zavel::Resultado<void> AplicacionGtk::crear_contexto_web() {
-  const std::string& id = contexto_.configuracion.identificador.empty() ? contexto_.paquete.nombre_del_paquete
-                                                                       : contexto_.configuracion.identificador;
+  const std::string& id = contexto_.configuracion.identificador.empty()
+                              ? contexto_.paquete.nombre_del_paquete
+                              : contexto_.configuracion.identificador;
   const std::string datos = carpeta_de(g_get_user_data_dir(), id);
   const std::string cache = carpeta_de(g_get_user_cache_dir(), id);
   // Incognito keeps everything in memory; otherwise the page's stored data survives restarts.
-  bool efimero = !contexto_.configuracion.ventanas.empty() && contexto_.configuracion.ventanas[0].incognito;
+  bool efimero =
+      !contexto_.configuracion.ventanas.empty() && contexto_.configuracion.ventanas[0].incognito;
   WebKitWebsiteDataManager* gestor =
       efimero ? webkit_website_data_manager_new_ephemeral()
-              : webkit_website_data_manager_new("base-data-directory", datos.c_str(), "base-cache-directory",
-                                                cache.c_str(), nullptr);
+              : webkit_website_data_manager_new("base-data-directory", datos.c_str(),
+                                                "base-cache-directory", cache.c_str(), nullptr);
   contexto_web_ = webkit_web_context_new_with_website_data_manager(gestor);
   g_object_unref(gestor);
   conectar_esquema(*this, contexto_web_);
@@ -201,24 +206,27 @@ bool AplicacionGtk::muestra_contenido_propio(WebKitWebView* vista) {
 }
 
 void AplicacionGtk::emitir(std::string_view evento, std::string payload_json) {
-  en_hilo_principal([vivo = vivo_, evento = std::string(evento), payload = std::move(payload_json)] {
-    AplicacionGtk* app = *vivo;
-    if (!app) return;
-    for (auto& v : app->ventanas_) {
-      if (v->ventana && app->puente_->escucha(v->etiqueta, evento)) app->enviar_evento(v->etiqueta, evento, payload);
-    }
-  });
+  en_hilo_principal(
+      [vivo = vivo_, evento = std::string(evento), payload = std::move(payload_json)] {
+        AplicacionGtk* app = *vivo;
+        if (!app) return;
+        for (auto& v : app->ventanas_) {
+          if (v->ventana && app->puente_->escucha(v->etiqueta, evento))
+            app->enviar_evento(v->etiqueta, evento, payload);
+        }
+      });
 }
 
-void AplicacionGtk::enviar_evento(std::string_view etiqueta, std::string_view evento, const std::string& payload) {
+void AplicacionGtk::enviar_evento(std::string_view etiqueta, std::string_view evento,
+                                  const std::string& payload) {
   afirmar_hilo_principal();
   VentanaGtk* v = ventana(etiqueta);
   // Events carry the application's data: never into a document of other content.
   if (!v || !muestra_contenido_propio(v->vista)) return;
-  std::string js = "window.__MARCO__&&window.__MARCO__.__recibir(" + como_cadena_json(evento) + "," +
-                   como_cadena_json(payload) + ")";
-  webkit_web_view_evaluate_javascript(v->vista, js.data(), static_cast<gssize>(js.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  std::string js = "window.__MARCO__&&window.__MARCO__.__recibir(" + como_cadena_json(evento) +
+                   "," + como_cadena_json(payload) + ")";
+  webkit_web_view_evaluate_javascript(v->vista, js.data(), static_cast<gssize>(js.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 Dialogos& AplicacionGtk::dialogos() {
@@ -238,7 +246,8 @@ void AplicacionGtk::poner_tema(std::string_view, Tema tema) {
   if (tema == Tema::sistema) {
     gtk_settings_reset_property(ajustes, "gtk-application-prefer-dark-theme");
   } else {
-    g_object_set(ajustes, "gtk-application-prefer-dark-theme", tema == Tema::oscuro ? TRUE : FALSE, nullptr);
+    g_object_set(ajustes, "gtk-application-prefer-dark-theme", tema == Tema::oscuro ? TRUE : FALSE,
+                 nullptr);
   }
 }
 
@@ -288,7 +297,8 @@ bool AplicacionGtk::alternar_herramientas(std::string_view etiqueta) {
 }
 
 std::string AplicacionGtk::version_del_motor() {
-  return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
          std::to_string(webkit_get_micro_version());
 }
 
@@ -302,10 +312,12 @@ Backend backend_gtk(OpcionesGtk opciones) {
   b.dialogos = [] { return gtk::crear_servicio_de_dialogos(); };
   b.actualizador = [] { return crear_servicio_de_actualizacion(); };
   b.proceso = [] { return crear_servicio_de_proceso(); };
-  b.construir = [opciones](Constructor constructor,
-                           Contexto contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
+  b.construir = [opciones](
+                    Constructor constructor,
+                    Contexto contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
     auto app = std::make_unique<gtk::AplicacionGtk>(std::move(constructor), std::move(contexto),
-                                                    opciones.automatizacion, opciones.servidor_de_desarrollo);
+                                                    opciones.automatizacion,
+                                                    opciones.servidor_de_desarrollo);
     if (auto r = app->construir(); !r) return std::move(r).como_error();
     return std::unique_ptr<AplicacionConstruida>(std::move(app));
   };

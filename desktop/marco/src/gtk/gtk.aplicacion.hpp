@@ -2,15 +2,15 @@
 // Everything here runs on the main thread unless a member says otherwise.
 #pragma once
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "marco/aplicacion.hpp"
 #include "marco/constructor.hpp"
@@ -28,20 +28,22 @@ inline constexpr const char* kOrigenPropio = "zavel://localhost";
 struct Arrastre {
   GdkDragContext* contexto = nullptr;  // the drag the paths belong to (not owned)
   std::vector<std::string> rutas;
-  bool anunciado = false;  // listeners got the enter event
+  bool anunciado = false;      // listeners got the enter event
   guint salida_pendiente = 0;  // idle source delivering a deferred leave
 };
 
 struct VentanaGtk {
   std::string etiqueta;
-  GtkWindow* ventana = nullptr;      // owned by GTK (toplevel)
-  WebKitWebView* vista = nullptr;    // child of ventana
+  GtkWindow* ventana = nullptr;    // owned by GTK (toplevel)
+  WebKitWebView* vista = nullptr;  // child of ventana
   // One per view: a page call's signal does not say which view sent it.
   WebKitUserContentManager* contenido = nullptr;  // owned
   Arrastre arrastre;
 };
 
-class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, public VentanasDelPuente {
+class AplicacionGtk final : public Aplicacion,
+                            public AplicacionConstruida,
+                            public VentanasDelPuente {
  public:
   // `servidor_de_desarrollo`: see OpcionesGtk.
   AplicacionGtk(Constructor constructor, Contexto contexto, bool automatizacion,
@@ -64,7 +66,8 @@ class AplicacionGtk final : public Aplicacion, public AplicacionConstruida, publ
   // VentanasDelPuente
   std::optional<std::string> titulo(std::string_view ventana) override;
   bool alternar_herramientas(std::string_view ventana) override;
-  void enviar_evento(std::string_view ventana, std::string_view evento, const std::string& payload_json) override;
+  void enviar_evento(std::string_view ventana, std::string_view evento,
+                     const std::string& payload_json) override;
   std::string version_del_motor() override;
 
   VentanaGtk* ventana(std::string_view etiqueta);

@@ -32,8 +32,8 @@ std::vector<std::string> rutas_de(GtkSelectionData* datos) {
 }
 
 // WebKit asks for the data when the drag enters, not at the drop: the paths are kept then.
-void al_recibir_datos(GtkWidget*, GdkDragContext* contexto, gint x, gint y, GtkSelectionData* datos, guint, guint,
-                      gpointer d) {
+void al_recibir_datos(GtkWidget*, GdkDragContext* contexto, gint x, gint y, GtkSelectionData* datos,
+                      guint, guint, gpointer d) {
   auto* e = static_cast<Enlace*>(d);
   Arrastre& a = e->v->arrastre;
   auto rutas = rutas_de(datos);
@@ -120,8 +120,8 @@ gboolean al_soltar(GtkWidget*, GdkDragContext* contexto, gint x, gint y, guint, 
 
 void conectar_arrastre(AplicacionGtk& app, VentanaGtk& v) {
   GtkWidget* w = GTK_WIDGET(v.vista);
-  g_signal_connect_data(w, "drag-data-received", G_CALLBACK(al_recibir_datos), new Enlace{&app, &v}, borrar_enlace,
-                        GConnectFlags(0));
+  g_signal_connect_data(w, "drag-data-received", G_CALLBACK(al_recibir_datos), new Enlace{&app, &v},
+                        borrar_enlace, GConnectFlags(0));
   g_signal_connect_data(w, "drag-motion", G_CALLBACK(al_mover), new Enlace{&app, &v}, borrar_enlace,
                         GConnectFlags(0));
   g_signal_connect_data(w, "drag-leave", G_CALLBACK(al_salir), new Enlace{&app, &v}, borrar_enlace,

@@ -1,10 +1,10 @@
 // What the GTK native services need from the GTK application. Internal to the backend.
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <string_view>
-
-#include <gtk/gtk.h>
 
 #include "marco/aplicacion.hpp"
 

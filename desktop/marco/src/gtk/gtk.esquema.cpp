@@ -8,11 +8,11 @@ namespace marco::gtk {
 
 namespace {
 
-void responder(WebKitURISchemeRequest* pedido, guint estado, std::string cuerpo, std::string_view tipo,
-               const std::string& politica) {
+void responder(WebKitURISchemeRequest* pedido, guint estado, std::string cuerpo,
+               std::string_view tipo, const std::string& politica) {
   auto* datos = new std::string(std::move(cuerpo));
-  GBytes* bytes = g_bytes_new_with_free_func(datos->data(), datos->size(),
-                                             [](gpointer d) { delete static_cast<std::string*>(d); }, datos);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      datos->data(), datos->size(), [](gpointer d) { delete static_cast<std::string*>(d); }, datos);
   GInputStream* flujo = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* respuesta =
       webkit_uri_scheme_response_new(flujo, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -22,7 +22,8 @@ void responder(WebKitURISchemeRequest* pedido, guint estado, std::string cuerpo,
   // The header list replaces what set_content_type recorded: the type goes in it too.
   SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabeceras, "Content-Type", tipo_c.c_str());
-  if (!politica.empty()) soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
+  if (!politica.empty())
+    soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
   soup_message_headers_append(cabeceras, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(respuesta, cabeceras);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(pedido, respuesta);
@@ -53,13 +54,15 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer datos) {
 // A document of the application's own content never shows inside a frame, not even inside
 // its own page: the engine ignores frame-ancestors on this scheme, so the response is refused
 // here. Subresources are not policy decisions, so only documents are affected.
-gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo, gpointer) {
+gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo,
+                    gpointer) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* d = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(d)) {
       WebKitURIRequest* pedido = webkit_response_policy_decision_get_request(d);
       const gchar* uri = webkit_uri_request_get_uri(pedido);
-      if (uri && g_str_has_prefix(uri, kEsquema) && uri[std::char_traits<char>::length(kEsquema)] == ':') {
+      if (uri && g_str_has_prefix(uri, kEsquema) &&
+          uri[std::char_traits<char>::length(kEsquema)] == ':') {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }

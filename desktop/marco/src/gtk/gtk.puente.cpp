@@ -59,7 +59,8 @@ gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
     campos = campos_de_objeto(valor);
   }
   if (!campos) {
-    Respuesta(crear_canal(respuesta, contexto, v.vista, {})).error("invalid page call: not an object");
+    Respuesta(crear_canal(respuesta, contexto, v.vista, {}))
+        .error("invalid page call: not an object");
     return TRUE;
   }
   Respuesta r(crear_canal(respuesta, contexto, v.vista, campos->id));
@@ -74,7 +75,9 @@ gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
   return TRUE;
 }
 
-void borrar_par(gpointer datos, GClosure*) { delete static_cast<std::pair<AplicacionGtk*, VentanaGtk*>*>(datos); }
+void borrar_par(gpointer datos, GClosure*) {
+  delete static_cast<std::pair<AplicacionGtk*, VentanaGtk*>*>(datos);
+}
 
 }  // namespace
 
@@ -110,10 +113,11 @@ void conectar_puente(AplicacionGtk& app, VentanaGtk& v, const std::string& llave
     webkit_user_script_unref(script);
   }
   const std::string canal(kCanalDeLlamadas);
-  webkit_user_content_manager_register_script_message_handler_with_reply(v.contenido, canal.c_str(), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(v.contenido, canal.c_str(),
+                                                                         nullptr);
   const std::string senal = "script-message-with-reply-received::" + canal;
-  g_signal_connect_data(v.contenido, senal.c_str(), G_CALLBACK(al_recibir), new std::pair(&app, &v), borrar_par,
-                        GConnectFlags(0));
+  g_signal_connect_data(v.contenido, senal.c_str(), G_CALLBACK(al_recibir), new std::pair(&app, &v),
+                        borrar_par, GConnectFlags(0));
 }
 
 }  // namespace marco::gtk

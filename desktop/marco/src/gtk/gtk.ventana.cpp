@@ -14,7 +14,9 @@ void al_destruir(GtkWidget*, gpointer datos) {
   par->first->ventana_cerrada(par->second);
 }
 
-void borrar_par(gpointer datos, GClosure*) { delete static_cast<std::pair<AplicacionGtk*, VentanaGtk*>*>(datos); }
+void borrar_par(gpointer datos, GClosure*) {
+  delete static_cast<std::pair<AplicacionGtk*, VentanaGtk*>*>(datos);
+}
 
 // WebDriver closes the window through the view.
 void al_cerrar_vista(WebKitWebView* vista, gpointer) {
@@ -23,11 +25,14 @@ void al_cerrar_vista(WebKitWebView* vista, gpointer) {
 }
 
 void poner_icono(GtkWindow* ventana, const Icono& icono) {
-  if (icono.ancho == 0 || icono.alto == 0 || icono.rgba.size() < std::size_t{icono.ancho} * icono.alto * 4) return;
+  if (icono.ancho == 0 || icono.alto == 0 ||
+      icono.rgba.size() < std::size_t{icono.ancho} * icono.alto * 4)
+    return;
   // The pixels live in the program: no copy.
   GBytes* bytes = g_bytes_new_static(icono.rgba.data(), icono.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icono.ancho),
-                                                static_cast<int>(icono.alto), static_cast<int>(icono.ancho * 4));
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icono.ancho),
+                                static_cast<int>(icono.alto), static_cast<int>(icono.ancho * 4));
   g_bytes_unref(bytes);
   gtk_window_set_icon(ventana, pixbuf);
   g_object_unref(pixbuf);
@@ -48,7 +53,8 @@ void aplicar_ajustes(GtkWindow* w, const AjustesDeVentana& a) {
     geometria.max_height = a.alto_maximo ? pixeles(*a.alto_maximo) : G_MAXINT;
     pistas |= GDK_HINT_MAX_SIZE;
   }
-  if (pistas) gtk_window_set_geometry_hints(w, nullptr, &geometria, static_cast<GdkWindowHints>(pistas));
+  if (pistas)
+    gtk_window_set_geometry_hints(w, nullptr, &geometria, static_cast<GdkWindowHints>(pistas));
   gtk_window_set_position(w, a.centrada ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
   if (a.x && a.y && !a.centrada) gtk_window_move(w, pixeles(*a.x), pixeles(*a.y));
   gtk_window_set_resizable(w, a.redimensionable);
@@ -84,16 +90,16 @@ zavel::Resultado<void> AplicacionGtk::crear_ventana(const AjustesDeVentana& a) {
   WebKitSettings* ajustes = webkit_settings_new_with_settings(
       "enable-javascript", a.javascript_desactivado ? FALSE : TRUE, "enable-developer-extras",
       herramientas_ ? TRUE : FALSE, "javascript-can-access-clipboard", FALSE, nullptr);
-  v->vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_, "user-content-manager",
-                                          v->contenido, "settings", ajustes, "is-controlled-by-automation",
-                                          automatizacion_ ? TRUE : FALSE, nullptr));
+  v->vista = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_, "user-content-manager", v->contenido,
+      "settings", ajustes, "is-controlled-by-automation", automatizacion_ ? TRUE : FALSE, nullptr));
   g_object_unref(ajustes);
   v->ventana = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   aplicar_ajustes(v->ventana, a);
   poner_icono(v->ventana, contexto_.icono);
   gtk_container_add(GTK_CONTAINER(v->ventana), GTK_WIDGET(v->vista));
-  g_signal_connect_data(v->ventana, "destroy", G_CALLBACK(al_destruir), new std::pair(this, v.get()), borrar_par,
-                        GConnectFlags(0));
+  g_signal_connect_data(v->ventana, "destroy", G_CALLBACK(al_destruir),
+                        new std::pair(this, v.get()), borrar_par, GConnectFlags(0));
   g_signal_connect(v->vista, "close", G_CALLBACK(al_cerrar_vista), nullptr);
   if (a.soltar_archivos) conectar_arrastre(*this, *v);
   conectar_politicas(*this, *v);

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "plataforma/archivo.hpp"
 #include "zavel/resultado.hpp"
@@ -15,8 +14,8 @@
 namespace nucleo {
 
 struct HuellaDeArchivo {
-  std::string ruta;    // the opened file's canonical path as text, ill-formed UTF-8 replaced
-  std::string nombre;  // its last component, or "" when it has none
+  std::string ruta;         // the opened file's canonical path as text, ill-formed UTF-8 replaced
+  std::string nombre;       // its last component, or "" when it has none
   std::uint64_t bytes = 0;  // size found at the open, before any read
   std::string sha256;       // 64 lower-case hex digits
   std::optional<std::uint64_t> modificado;  // ms since 1970, absent when earlier
@@ -35,7 +34,8 @@ zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
     const std::filesystem::path& ruta, const std::function<void(std::uint64_t)>& progreso);
 
-// {"bytes":..,"modificado":..,"nombre":..,"ruta":..,"sha256":..}, `modificado` left out when absent.
+// {"bytes":..,"modificado":..,"nombre":..,"ruta":..,"sha256":..}, `modificado` left out when
+// absent.
 nlohmann::json serializar_huella(const HuellaDeArchivo& huella);
 
 }  // namespace nucleo

@@ -51,19 +51,17 @@ unsigned hilos_de_perfil_por_omision();
 // With `hilos_de_perfil` above 0 the table pass also reads its stretches on that many threads of
 // its own; 0 reads and profiles on the calling thread alone, the reference the threaded reading
 // matches byte for byte, events included.
-zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& archivo,
-                                                  std::optional<std::uint64_t> muestra_max,
-                                                  const EmisorDeProgreso& emisor,
-                                                  const Reloj& reloj,
-                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
-                                                  const AdelantoDeColumnas& adelantar = {});
+zavel::Resultado<std::string> recorrer_delimitado(
+    plataforma::ArchivoDeLectura& archivo, std::optional<std::uint64_t> muestra_max,
+    const EmisorDeProgreso& emisor, const Reloj& reloj,
+    unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
+    const AdelantoDeColumnas& adelantar = {});
 
 // The same on a path, opened once here after its extension passed (tools, benchmarks, tests).
-zavel::Resultado<std::string> recorrer_delimitado(const std::filesystem::path& ruta,
-                                                  std::optional<std::uint64_t> muestra_max,
-                                                  const EmisorDeProgreso& emisor,
-                                                  const Reloj& reloj,
-                                                  unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
-                                                  const AdelantoDeColumnas& adelantar = {});
+zavel::Resultado<std::string> recorrer_delimitado(
+    const std::filesystem::path& ruta, std::optional<std::uint64_t> muestra_max,
+    const EmisorDeProgreso& emisor, const Reloj& reloj,
+    unsigned hilos_de_perfil = hilos_de_perfil_por_omision(),
+    const AdelantoDeColumnas& adelantar = {});
 
 }  // namespace nucleo

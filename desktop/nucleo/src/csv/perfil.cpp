@@ -61,9 +61,8 @@ PerfilDeColumna terminar_perfil(const AcumuladorDeColumna& a) {
   p.unicos = a.unicos.size();
   p.unicos_exactos = a.unicos_exactos;
   p.numericos = a.numericos;
-  const bool numerica =
-      a.presentes > 0 &&
-      static_cast<double>(a.numericos) / static_cast<double>(a.presentes) >= 0.95;
+  const bool numerica = a.presentes > 0 &&
+                        static_cast<double>(a.numericos) / static_cast<double>(a.presentes) >= 0.95;
   if (numerica) {
     p.tipo = p.unicos < 3 ? "binaria" : "numerica";
     p.media = a.media;

@@ -40,11 +40,20 @@ char detectar_separador(std::span<const unsigned char> bloque) {
     }
     if (!en_comillas) {
       switch (b) {
-        case ',': ++cuenta[0]; break;
-        case ';': ++cuenta[1]; break;
-        case '\t': ++cuenta[2]; break;
-        case '|': ++cuenta[3]; break;
-        default: break;
+        case ',':
+          ++cuenta[0];
+          break;
+        case ';':
+          ++cuenta[1];
+          break;
+        case '\t':
+          ++cuenta[2];
+          break;
+        case '|':
+          ++cuenta[3];
+          break;
+        default:
+          break;
       }
     }
     ++i;

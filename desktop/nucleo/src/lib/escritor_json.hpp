@@ -13,23 +13,46 @@ class EscritorJson {
   std::string& texto() { return out_; }
   void reservar(std::size_t n) { out_.reserve(n); }
 
-  void abrir_objeto() { coma(); out_.push_back('{'); primero_ = true; }
-  void cerrar_objeto() { out_.push_back('}'); primero_ = false; }
-  void abrir_lista() { coma(); out_.push_back('['); primero_ = true; }
-  void cerrar_lista() { out_.push_back(']'); primero_ = false; }
+  void abrir_objeto() {
+    coma();
+    out_.push_back('{');
+    primero_ = true;
+  }
+  void cerrar_objeto() {
+    out_.push_back('}');
+    primero_ = false;
+  }
+  void abrir_lista() {
+    coma();
+    out_.push_back('[');
+    primero_ = true;
+  }
+  void cerrar_lista() {
+    out_.push_back(']');
+    primero_ = false;
+  }
   void clave(std::string_view k) {
     coma();
     cadena_sin_coma(k);
     out_.push_back(':');
     primero_ = true;
   }
-  void cadena(std::string_view s) { coma(); cadena_sin_coma(s); }
+  void cadena(std::string_view s) {
+    coma();
+    cadena_sin_coma(s);
+  }
   void entero(std::uint64_t v);
   // Shortest digits that read back to the same double; null when not finite.
   void real(double v);
-  void booleano(bool v) { coma(); out_.append(v ? "true" : "false"); }
+  void booleano(bool v) {
+    coma();
+    out_.append(v ? "true" : "false");
+  }
   // Already-written JSON text.
-  void crudo(std::string_view json) { coma(); out_.append(json); }
+  void crudo(std::string_view json) {
+    coma();
+    out_.append(json);
+  }
 
  private:
   void coma() {

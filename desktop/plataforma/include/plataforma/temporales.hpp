@@ -17,5 +17,4 @@ std::string carpeta_temporal();
 // description of any other failure. Any thread.
 zavel::Resultado<bool> crear_carpeta_exclusiva(const std::string& ruta);
 
-
 }  // namespace plataforma
