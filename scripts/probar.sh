@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the optimised build first (its Debian
-# package installed through apt and removed again), then the unit tests again (only their
-# programs are built) under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the C++ formatting, builds, and runs every test: the optimised
+# build first (its Debian package installed through apt and removed again), then the unit tests
+# again (only their programs are built) under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/instalar-dependencias.sh
+bash scripts/comprobar-formato.sh
 cmake --preset ci
 cmake --build --preset ci
 # The package test installs the .deb with apt (skipped where the package is already installed).
