@@ -99,15 +99,6 @@ zavel::Resultado<void> ReemplazoAtomico::colocar() && {
   return r;
 }
 
-zavel::Resultado<void> reemplazar_atomicamente(const std::string& destino,
-                                               std::string_view contenido) {
-  auto nuevo = ReemplazoAtomico::empezar(destino);
-  if (!nuevo) return std::move(nuevo).como_error();
-  auto escrito = nuevo->escribir(contenido);
-  if (!escrito) return escrito;
-  return std::move(*nuevo).colocar();
-}
-
 ReemplazoDelPrograma reemplazo_del_programa(const std::string& programa) {
   static constexpr std::array<std::string_view, 5> kDelSistema = {"/usr/", "/bin/", "/sbin/",
                                                                   "/lib/", "/lib64/"};

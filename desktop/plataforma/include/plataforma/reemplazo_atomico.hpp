@@ -49,11 +49,6 @@ class ReemplazoAtomico {
   std::string destino_;
 };
 
-// Writes `contenido` to a new file beside `destino` and renames it over `destino` (with the
-// destination's permission bits). On failure `destino` is untouched. Any thread; blocks.
-zavel::Resultado<void> reemplazar_atomicamente(const std::string& destino,
-                                               std::string_view contenido);
-
 // Whether a program's own file may be replaced in place by the program itself.
 // `del_sistema`: it lives where the system's package manager installs programs (under /usr other
 // than /usr/local, or /bin, /sbin, /lib, /lib64); the package manager owns it, whatever the
