@@ -4,7 +4,7 @@ import subprocess
 import time
 import unittest
 
-from comun import ORIGEN, PruebaDeVentana, esperar, geometria, invocar, ventana_x
+from comun import ORIGEN, ZAVEL_PRUEBA, PruebaDeVentana, esperar, geometria, invocar, ir_a, ventana_x
 
 
 class Ventana(PruebaDeVentana):
@@ -55,10 +55,9 @@ class Ventana(PruebaDeVentana):
             d.quit()
 
     def test_script_en_linea_y_atributo_no_corren(self):
-        d = self.sesion()
+        d = self.sesion(ZAVEL_PRUEBA)
         try:
-            d.get(ORIGEN + "/e2e/politica.html")
-            esperar(lambda: d.execute_script("return document.readyState") == "complete")
+            ir_a(d, "/e2e/politica.html")
             estado = d.execute_script("return [window.archivo === true, window.enLinea === true,"
                                       " window.atributo === true]")
             self.assertEqual(estado, [True, False, False])
@@ -66,10 +65,9 @@ class Ventana(PruebaDeVentana):
             d.quit()
 
     def test_documento_propio_en_un_marco_no_se_muestra(self):
-        d = self.sesion()
+        d = self.sesion(ZAVEL_PRUEBA)
         try:
-            d.get(ORIGEN + "/e2e/marco.html")
-            esperar(lambda: d.execute_script("return document.readyState") == "complete")
+            ir_a(d, "/e2e/marco.html")
             time.sleep(0.5)
             marco = d.execute_script(
                 "const f = document.getElementById('f');"
