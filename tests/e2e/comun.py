@@ -1,5 +1,6 @@
 """What the end-to-end tests share: a private home for each test, the real program started for
 WebDriver, and page calls through the framework's global object."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -38,6 +39,27 @@ class PruebaDeVentana(unittest.TestCase):
 
     def sesion(self, programa=None):
         return abrir_sesion(programa)
+
+    @contextlib.contextmanager
+    def sesion_abierta(self, programa=None):
+        """A session that ends with the block."""
+        d = abrir_sesion(programa)
+        try:
+            yield d
+        finally:
+            d.quit()
+
+
+class PruebaConSesion(PruebaDeVentana):
+    """Each test gets a session of the program, `self.d`, ended after it."""
+
+    def setUp(self):
+        super().setUp()
+        self.d = self.sesion()
+
+    def tearDown(self):
+        self.d.quit()
+        super().tearDown()
 
 
 def abrir_sesion(programa=None, argumentos=()):
