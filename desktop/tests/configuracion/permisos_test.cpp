@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "contexto/permisos_de_la_ventana.hpp"
+#include "configuracion/permisos_de_la_ventana.hpp"
 
-using namespace zavel::contexto;
+using namespace zavel::configuracion;
 
 namespace {
 
