@@ -28,11 +28,11 @@ import time
 RAIZ = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONSTRUCCION = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/ci")
 RONDAS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-os.environ["ZAVEL"] = os.path.join(CONSTRUCCION, "desktop", "zavel")
-os.environ.setdefault("ORIGEN_DE_ARRASTRE",
-                      os.path.join(CONSTRUCCION, "tests", "e2e", "origen_de_arrastre"))
 LEER = os.path.join(CONSTRUCCION, "desktop", "nucleo", "zavel-leer")
 sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
+import construccion  # noqa: E402
+
+construccion.usar(CONSTRUCCION)
 
 from comun import abrir_sesion, soltar  # noqa: E402
 

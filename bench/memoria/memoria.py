@@ -20,10 +20,10 @@ RAIZ = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONSTRUCCION = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/ci")
 LLAMADAS = int(sys.argv[2]) if len(sys.argv) > 2 else 6
 RONDAS = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-os.environ["ZAVEL"] = os.path.join(CONSTRUCCION, "desktop", "zavel")
-os.environ.setdefault("ORIGEN_DE_ARRASTRE",
-                      os.path.join(CONSTRUCCION, "tests", "e2e", "origen_de_arrastre"))
 sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
+import construccion  # noqa: E402
+
+construccion.usar(CONSTRUCCION)
 
 from carga_mixta import Proceso  # noqa: E402
 from comun import abrir_sesion, soltar  # noqa: E402

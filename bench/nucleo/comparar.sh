@@ -60,7 +60,7 @@ fi
 cp "$pares/duckdb.mjs" "$pares/polars.mjs" "$npm_dir/"
 
 cmake -S "$raiz" -B "$raiz/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAVEL_PRUEBAS=OFF \
-  -DZAVEL_FUZZ=OFF >/dev/null
+  -DZAVEL_ARNESES_DE_FUZZ=OFF >/dev/null
 cmake --build "$raiz/build/bench" -j4 --target bench_nucleo_lectura >/dev/null
 bench="$raiz/build/bench/bench/nucleo/bench_nucleo_lectura"
 hilos="$(nproc)"

@@ -23,10 +23,10 @@ RAIZ = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CONSTRUCCION = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/ci")
 SEGUNDOS = float(sys.argv[2]) if len(sys.argv) > 2 else 300
 RAFAGA = int(sys.argv[3]) if len(sys.argv) > 3 else 10_000
-os.environ["ZAVEL"] = os.path.join(CONSTRUCCION, "desktop", "zavel")
-os.environ.setdefault("ORIGEN_DE_ARRASTRE",
-                      os.path.join(CONSTRUCCION, "tests", "e2e", "origen_de_arrastre"))
 sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
+import construccion  # noqa: E402
+
+construccion.usar(CONSTRUCCION)
 
 from carga_mixta import Carga, Muestreo  # noqa: E402
 

@@ -27,6 +27,9 @@ import time
 from selenium import webdriver
 from selenium.webdriver.webkitgtk.options import Options
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+from procesos import padres  # noqa: E402
+
 CONSTRUCCION = os.path.abspath(next((a for a in sys.argv[1:] if not a.startswith("--")), "build/ci"))
 _POSICIONALES = [a for a in sys.argv[1:] if not a.startswith("--")]
 RONDAS = int(_POSICIONALES[1]) if len(_POSICIONALES) > 1 else 5
@@ -66,15 +69,8 @@ def esperar_carga(d):
 
 def descendientes(pid):
     hijos = {}
-    for p in os.listdir("/proc"):
-        if not p.isdigit():
-            continue
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                campos = f.read().rsplit(")", 1)[1].split()
-            hijos.setdefault(int(campos[1]), []).append(int(p))
-        except OSError:
-            continue
+    for p, padre in padres().items():
+        hijos.setdefault(padre, []).append(p)
     todos, pendientes = [], [pid]
     while pendientes:
         p = pendientes.pop()

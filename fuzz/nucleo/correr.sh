@@ -6,7 +6,7 @@ set -euo pipefail
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"
 segundos="${1:-60}"
 CC=clang CXX=clang++ cmake -S "$raiz" -B "$raiz/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZAVEL_LIBFUZZER=ON -DZAVEL_PRUEBAS=OFF -DZAVEL_BENCH=OFF \
+  -DZAVEL_CON_LIBFUZZER=ON -DZAVEL_PRUEBAS=OFF -DZAVEL_MEDICIONES=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$raiz/build/fuzz" -j4 --target fuzz_lector fuzz_numero

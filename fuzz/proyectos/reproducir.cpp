@@ -2,44 +2,16 @@
 // them), then a fixed-seed run of generated names, so the harness also runs as a plain test.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "corpus.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tamano);
 
-namespace {
-
-void probar(const std::string& bytes) {
-  LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
-void probar_archivo(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  probar({std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()});
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  std::size_t archivos = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path ruta = argv[i];
-    if (std::filesystem::is_directory(ruta)) {
-      for (const auto& e : std::filesystem::recursive_directory_iterator(ruta)) {
-        if (e.is_regular_file()) {
-          probar_archivo(e.path());
-          ++archivos;
-        }
-      }
-    } else {
-      probar_archivo(ruta);
-      ++archivos;
-    }
-  }
+  const std::size_t archivos = reproducir_corpus(argc, argv);
   // Mutations of the corpus' alphabet: the pieces that matter to the rule.
   const std::vector<std::string> piezas = {"a",
                                            "Z",
@@ -71,7 +43,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 500'000; ++i) {
     std::string n;
     for (auto k = cuantas(azar); k > 0; --k) n += piezas[cual(azar)];
-    probar(n);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(n.data()), n.size());
   }
   std::printf("%zu files and 500000 generated names\n", archivos);
   return 0;

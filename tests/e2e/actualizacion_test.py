@@ -61,12 +61,11 @@ class Actualizacion(PruebaDeVentana):
     def test_check_responde_desde_el_servidor(self):
         servidor = ServidorHttps(self.casa)
         self.addCleanup(servidor.cerrar)
-        os.environ["ZAVEL_PRUEBA_ENDPOINT_ACTUALIZACION"] = servidor.url()
-        os.environ["ZAVEL_PRUEBA_CA_ACTUALIZACION"] = servidor.ca
         # As if the package manager had installed the program: the check still answers, and
         # installing is refused at once.
-        os.environ["ZAVEL_PRUEBA_PROGRAMA_ACTUALIZACION"] = "/usr/lib/zavel-prueba/zavel"
-        d = abrir_sesion()
+        d = abrir_sesion(comun.ZAVEL_PRUEBA, [f"--actualizacion={servidor.url()}",
+                                             f"--ca={servidor.ca}",
+                                             "--programa=/usr/lib/zavel-prueba/zavel"])
         try:
             servidor.publicar("1.0.19")
             estado, oferta = invocar(d, "plugin:updater|check")

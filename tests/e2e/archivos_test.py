@@ -5,20 +5,13 @@ import json
 import os
 import unittest
 
-from comun import PruebaDeVentana, esperar, invocar, soltar
+from comun import PruebaConSesion, esperar, invocar, soltar
 
 NO_AUTORIZADA = "Zavel sólo abre archivos que hayas elegido en el diálogo o soltado en la ventana."
 CSV = "nombre,edad,ciudad\nAna,31,Lima\nBea,27,Quito\nCruz,45,Cali\n"
 
 
-class Archivos(PruebaDeVentana):
-    def setUp(self):
-        super().setUp()
-        self.d = self.sesion()
-
-    def tearDown(self):
-        self.d.quit()
-        super().tearDown()
+class Archivos(PruebaConSesion):
 
     def test_abrir_un_archivo_soltado(self):
         ruta = os.path.join(self.casa, "datos.csv")

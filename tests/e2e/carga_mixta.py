@@ -11,6 +11,7 @@ import threading
 import time
 
 from comun import abrir_sesion, soltar
+from procesos import padres
 
 SCRIPT = "print('hola')\n"
 
@@ -58,15 +59,10 @@ class Proceso:
         self.pid = None
         fin = time.monotonic() + 10
         while self.pid is None and time.monotonic() < fin:
-            for p in os.listdir("/proc"):
-                if not p.isdigit():
-                    continue
+            for p, suyo in padres().items():
                 try:
-                    with open(f"/proc/{p}/stat") as f:
-                        campos = f.read().rsplit(")", 1)[1].split()
-                    if int(campos[1]) == padre and os.path.basename(
-                            os.readlink(f"/proc/{p}/exe")) == "zavel":
-                        self.pid = int(p)
+                    if suyo == padre and os.path.basename(os.readlink(f"/proc/{p}/exe")) == "zavel":
+                        self.pid = p
                 except OSError:
                     continue
             time.sleep(0.1)

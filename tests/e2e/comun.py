@@ -1,5 +1,6 @@
 """What the end-to-end tests share: a private home for each test, the real program started for
 WebDriver, and page calls through the framework's global object."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -12,6 +13,9 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.webkitgtk.options import Options
 
 ZAVEL = os.environ["ZAVEL"]
+# The test program: the same start-up with the pages of www/ embedded (under /e2e/) and the
+# updater aimed by its command line. Only tests that need either run it.
+ZAVEL_PRUEBA = os.environ["ZAVEL_PRUEBA"]
 DRIVER = "/usr/bin/WebKitWebDriver"
 ORIGEN = "zavel://localhost"
 
@@ -33,8 +37,29 @@ class PruebaDeVentana(unittest.TestCase):
         os.environ.update(self._entorno)
         shutil.rmtree(self.casa, ignore_errors=True)
 
-    def sesion(self):
-        return abrir_sesion()
+    def sesion(self, programa=None):
+        return abrir_sesion(programa)
+
+    @contextlib.contextmanager
+    def sesion_abierta(self, programa=None):
+        """A session that ends with the block."""
+        d = abrir_sesion(programa)
+        try:
+            yield d
+        finally:
+            d.quit()
+
+
+class PruebaConSesion(PruebaDeVentana):
+    """Each test gets a session of the program, `self.d`, ended after it."""
+
+    def setUp(self):
+        super().setUp()
+        self.d = self.sesion()
+
+    def tearDown(self):
+        self.d.quit()
+        super().tearDown()
 
 
 def abrir_sesion(programa=None, argumentos=()):
@@ -49,6 +74,12 @@ def abrir_sesion(programa=None, argumentos=()):
     d = webdriver.WebKitGTK(options=o, executable_path=DRIVER)
     esperar(lambda: d.execute_script("return document.readyState") == "complete")
     return d
+
+
+def ir_a(d, ruta):
+    """Opens a document of the application's scheme and waits until it has loaded."""
+    d.get(ORIGEN + ruta)
+    esperar(lambda: d.execute_script("return document.readyState") == "complete")
 
 
 def esperar(condicion, limite=20.0):

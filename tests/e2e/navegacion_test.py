@@ -7,7 +7,7 @@ import threading
 import time
 import unittest
 
-from comun import ORIGEN, PruebaDeVentana, esperar, invocar
+from comun import ORIGEN, ZAVEL_PRUEBA, PruebaDeVentana, esperar, invocar, ir_a
 
 
 class Servidor(http.server.ThreadingHTTPServer):
@@ -47,7 +47,7 @@ class Navegacion(PruebaDeVentana):
         os.environ["ABIERTAS"] = self.abiertas
         self.servidor = Servidor()
         threading.Thread(target=self.servidor.serve_forever, daemon=True).start()
-        self.d = self.sesion()
+        self.d = self.sesion(ZAVEL_PRUEBA)
 
     def tearDown(self):
         self.d.quit()
@@ -68,8 +68,7 @@ class Navegacion(PruebaDeVentana):
 
     def test_lo_de_fuera_va_al_navegador_y_la_ventana_se_queda(self):
         d = self.d
-        d.get(ORIGEN + "/e2e/enlace.html")
-        esperar(lambda: d.execute_script("return document.readyState") == "complete")
+        ir_a(d, "/e2e/enlace.html")
         url = self.servidor.url
         # A link the user clicks, a script navigation and a link to a new window.
         d.execute_script("document.getElementById('fuera').href = arguments[0]", url + "/enlace")
@@ -116,8 +115,7 @@ class Navegacion(PruebaDeVentana):
                              "text/javascript" if ruta.endswith(".js") else "image/svg+xml")
             self.assertEqual(d.execute_script("return [typeof window.__MARCO__, window.svgCorrio === true]"),
                              ["undefined", False])
-        d.get(ORIGEN + "/e2e/enlace.html")
-        esperar(lambda: d.execute_script("return document.readyState") == "complete")
+        ir_a(d, "/e2e/enlace.html")
         self.assertEqual(invocar(d, "zv_info")[0], "ok")
 
 

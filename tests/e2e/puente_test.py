@@ -3,17 +3,10 @@ import json
 import subprocess
 import unittest
 
-from comun import PruebaDeVentana, esperar, invocar, ventana_x
+from comun import PruebaConSesion, esperar, invocar, ventana_x
 
 
-class Puente(PruebaDeVentana):
-    def setUp(self):
-        super().setUp()
-        self.d = self.sesion()
-
-    def tearDown(self):
-        self.d.quit()
-        super().tearDown()
+class Puente(PruebaConSesion):
 
     def test_zv_info(self):
         estado, info = invocar(self.d, "zv_info")

@@ -4,7 +4,7 @@ import subprocess
 import time
 import unittest
 
-from comun import ORIGEN, PruebaDeVentana, esperar, geometria, invocar, ventana_x
+from comun import ORIGEN, ZAVEL_PRUEBA, PruebaDeVentana, esperar, geometria, invocar, ir_a, ventana_x
 
 
 class Ventana(PruebaDeVentana):
@@ -55,21 +55,15 @@ class Ventana(PruebaDeVentana):
             d.quit()
 
     def test_script_en_linea_y_atributo_no_corren(self):
-        d = self.sesion()
-        try:
-            d.get(ORIGEN + "/e2e/politica.html")
-            esperar(lambda: d.execute_script("return document.readyState") == "complete")
+        with self.sesion_abierta(ZAVEL_PRUEBA) as d:
+            ir_a(d, "/e2e/politica.html")
             estado = d.execute_script("return [window.archivo === true, window.enLinea === true,"
                                       " window.atributo === true]")
             self.assertEqual(estado, [True, False, False])
-        finally:
-            d.quit()
 
     def test_documento_propio_en_un_marco_no_se_muestra(self):
-        d = self.sesion()
-        try:
-            d.get(ORIGEN + "/e2e/marco.html")
-            esperar(lambda: d.execute_script("return document.readyState") == "complete")
+        with self.sesion_abierta(ZAVEL_PRUEBA) as d:
+            ir_a(d, "/e2e/marco.html")
             time.sleep(0.5)
             marco = d.execute_script(
                 "const f = document.getElementById('f');"
@@ -77,8 +71,6 @@ class Ventana(PruebaDeVentana):
                 "return [document.getElementById('contenido') !== null, f.contentWindow.location.href,"
                 " doc && doc.getElementById('contenido') !== null];")
             self.assertEqual(marco, [True, "about:blank", False])
-        finally:
-            d.quit()
 
     def test_almacenamiento_local_persiste_tras_reiniciar(self):
         valor = "v-" + str(time.time_ns())

@@ -107,7 +107,7 @@ std::string fuente_generada(const std::vector<ArchivoFuente>& archivos) {
   std::string s;
   s += "// Generated at build time from the web folders. Do not edit.\n";
   s += "#include <cstdint>\n#include <span>\n#include <string_view>\n\n";
-  s += "#include \"contexto/recursos.hpp\"\n#include \"hash_de_ruta.hpp\"\n\n";
+  s += "#include \"configuracion/recursos.hpp\"\n#include \"hash_de_ruta.hpp\"\n\n";
   s += "namespace {\n\n";
 
   std::vector<std::string> hashes;
@@ -154,7 +154,7 @@ std::string fuente_generada(const std::vector<ArchivoFuente>& archivos) {
   s += "  }\n}\n\n";
   s += "}  // namespace\n\n";
 
-  s += "marco::RecursosIncrustados zavel::contexto::recursos_incrustados() {\n";
+  s += "marco::RecursosIncrustados zavel::configuracion::recursos_incrustados() {\n";
   s += "  marco::RecursosIncrustados r;\n";
   s += "  r.buscar = &buscar;\n";
   s += "  r.archivos = kArchivos;\n";

@@ -30,7 +30,7 @@ std::string comprimir(std::string_view datos);
 inline constexpr std::uint32_t kHuecoVacio = 0xffffffffu;
 std::vector<std::uint32_t> tabla_de_busqueda(const std::vector<ArchivoFuente>& archivos);
 
-// The C++ source of `zavel::contexto::recursos_incrustados()`. Files must have distinct paths.
+// The C++ source of `zavel::configuracion::recursos_incrustados()`. Files must have distinct paths.
 std::string fuente_generada(const std::vector<ArchivoFuente>& archivos);
 
 }  // namespace zavel::incrustar

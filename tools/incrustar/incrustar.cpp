@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "contexto/politica.hpp"
+#include "configuracion/politica.hpp"
 #include "incrustacion.hpp"
 
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) try {
     return 2;
   }
   const fs::path salida = argv[1];
-  const std::string politica_meta = zavel::contexto::politica_meta();
+  const std::string politica_meta = zavel::configuracion::politica_meta();
 
   std::vector<ArchivoFuente> archivos;
   for (int a = 2; a < argc; ++a) {

@@ -26,7 +26,6 @@ class Autorizadas {
  private:
   friend void autorizar(Autorizadas&, const std::string&);
   friend bool esta_autorizada(Autorizadas&, std::string_view, plataforma::FormaDeRuta);
-  friend struct PruebaDeAutorizadas;
 
   mutable std::mutex mutex_;
   bool roto_ = false;  // a holder failed while holding the lock: refuse and grant nothing

@@ -7,7 +7,7 @@
 
 #include "archivos/autorizadas.hpp"
 #include "comandos/despachador.hpp"
-#include "contexto/recursos.hpp"
+#include "configuracion/recursos.hpp"
 #include "marco/servicios.hpp"
 
 namespace zavel::arranque {
@@ -27,10 +27,10 @@ bool entrar_invocacion(marco::Llamada&& llamada) {
 }
 
 int arrancar(const marco::Backend& backend) {
-  return arrancar_con(backend, contexto::crear_contexto);
+  return arrancar_con(backend, configuracion::crear_contexto);
 }
 
-int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crear) {
+int arrancar_con(const marco::Backend& backend, configuracion::CreadorDeContexto crear) {
   // Assembly only records settings on the builder: nothing is shown and no thread starts
   // before the context is built.
   marco::Constructor constructor;
@@ -43,7 +43,8 @@ int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crea
   constructor.oyente_de_ventana(archivos::al_soltar_archivos);
   constructor.manejador_de_llamadas(entrar_invocacion);
 
-  auto contexto = contexto::contexto_en_hilo_propio(contexto::recursos_incrustados(), crear);
+  auto contexto =
+      configuracion::contexto_en_hilo_propio(configuracion::recursos_incrustados(), crear);
   if (!contexto) return fallar(contexto.error());
 
   auto app = backend.construir(std::move(constructor), std::move(contexto).valor());

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "contexto/hilo_del_contexto.hpp"
+#include "configuracion/hilo_del_contexto.hpp"
 #include "marco/constructor.hpp"
 #include "marco/llamada.hpp"
 
@@ -25,6 +25,6 @@ int arrancar(const marco::Backend& backend);
 
 // The same start-up with another context builder: the seam through which tests make the
 // builder fault. The program itself calls arrancar().
-int arrancar_con(const marco::Backend& backend, contexto::CreadorDeContexto crear);
+int arrancar_con(const marco::Backend& backend, configuracion::CreadorDeContexto crear);
 
 }  // namespace zavel::arranque

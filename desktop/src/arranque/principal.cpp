@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "arranque/arranque.hpp"
-#include "contexto/identidad.hpp"
+#include "configuracion/identidad.hpp"
 #include "marco/backend_gtk.hpp"
 #include "plataforma/memoria.hpp"
 
@@ -17,8 +17,8 @@ constexpr std::string_view kOpcionDeDesarrollo = "--servidor-de-desarrollo";
 int main(int argc, char** argv) {
   // Before anything of GTK, so that it answers without a display.
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    const std::string linea = std::string(zavel::contexto::kNombreDelProducto) + " " +
-                              std::string(zavel::contexto::kVersion) + "\n";
+    const std::string linea = std::string(zavel::configuracion::kNombreDelProducto) + " " +
+                              std::string(zavel::configuracion::kVersion) + "\n";
     std::fputs(linea.c_str(), stdout);
     return 0;
   }

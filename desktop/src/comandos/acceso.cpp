@@ -11,6 +11,7 @@
 #include "comandos/acceso_textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
+#include "marco/aplicacion.hpp"
 #include "marco/runtime.hpp"
 #include "plataforma/escucha_tcp.hpp"
 
@@ -42,6 +43,14 @@ bool es_direccion_del_puente(const std::string& direccion) {
 Resultado<void> abrir_en_navegador(const AbridorDelSistema& abridor, const std::string& direccion) {
   if (!abridor.abrir || !abridor.abrir(direccion)) return fallo(std::string(kNavegadorNoAbre));
   return {};
+}
+
+// The deadline registered in the application's state, or the real one.
+std::chrono::milliseconds plazo_de_la_espera(const marco::Llamada& llamada) {
+  if (llamada.app != nullptr) {
+    if (auto registrado = llamada.app->estado().buscar<PlazoDeAcceso>()) return registrado->plazo;
+  }
+  return kPlazo;
 }
 
 }  // namespace
@@ -76,8 +85,9 @@ asio::awaitable<Salida> zv_acceso_esperar(marco::Llamada& llamada) {
   auto puerto = argumento<std::uint16_t>(llamada, "puerto");
   if (!puerto) co_return std::move(puerto).como_error();
   const std::uint16_t p = *puerto;
-  auto tarea =
-      co_await marco::esperar_tarea_bloqueante([p] { return esperar_vuelta_de_acceso(p); });
+  const std::chrono::milliseconds plazo = plazo_de_la_espera(llamada);
+  auto tarea = co_await marco::esperar_tarea_bloqueante(
+      [p, plazo] { return esperar_vuelta_de_acceso(p, plazo); });
   if (!tarea) co_return fallo(std::string(kNoSePudoEsperar) + tarea.error());
   Resultado<std::string> vuelta = std::move(tarea).valor();
   if (!vuelta) co_return std::move(vuelta).como_error();

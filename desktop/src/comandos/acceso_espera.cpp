@@ -1,7 +1,6 @@
 #include "comandos/acceso_espera.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <span>
 #include <vector>
 
@@ -16,18 +15,6 @@ namespace zavel::comandos {
 namespace {
 
 using namespace acceso;
-
-#ifdef ZAVEL_COSTURAS_DE_PRUEBA
-std::atomic<std::int64_t> plazo_de_prueba_ms{-1};
-#endif
-
-std::chrono::milliseconds plazo() {
-#ifdef ZAVEL_COSTURAS_DE_PRUEBA
-  const std::int64_t ms = plazo_de_prueba_ms.load();
-  if (ms >= 0) return std::chrono::milliseconds(ms);
-#endif
-  return kPlazo;
-}
 
 using Reloj = std::chrono::steady_clock;
 
@@ -120,13 +107,14 @@ std::string respuesta_al_navegador(bool encontrada) {
 
 // Connections are served side by side from one thread, each with its own time for its head,
 // so a peer that trickles or stays silent never holds back the browser's request.
-Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto) {
+Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto,
+                                                std::chrono::milliseconds plazo) {
   auto tomada = escuchas_de_acceso().tomar(puerto);
   if (!tomada) return std::move(tomada).como_error();
   plataforma::EscuchaTcp escucha = std::move(tomada).valor();
   if (auto r = escucha.poner_no_bloqueante(); !r) return std::move(r).como_error();
 
-  const auto limite = Reloj::now() + plazo();
+  const auto limite = Reloj::now() + plazo;
   std::vector<std::uint8_t> trozo(kBufferDeCabecera);
   std::vector<EnCurso> en_curso;
   std::vector<plataforma::ConexionTcp*> vigiladas;
@@ -174,11 +162,5 @@ Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto) {
     }
   }
 }
-
-#ifdef ZAVEL_COSTURAS_DE_PRUEBA
-void prueba::poner_plazo_de_espera(std::optional<std::chrono::milliseconds> plazo) {
-  plazo_de_prueba_ms.store(plazo ? plazo->count() : -1);
-}
-#endif
 
 }  // namespace zavel::comandos

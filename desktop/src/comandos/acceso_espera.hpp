@@ -21,16 +21,16 @@ std::optional<std::string> consulta_de_la_cabecera(std::string_view cabecera);
 // The whole reply to the browser: 200 with the found page, or 404 with the not-found page.
 std::string respuesta_al_navegador(bool encontrada);
 
-// Takes the listener for `puerto` out of the table and waits, blocking this thread, for a
-// matching request; answers its query or the error sentence. Closes the listener on every way
-// out. Blocking-pool thread.
-Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto);
+// How long a wait lasts. The application may register one in its state (tests put a short one
+// there); without it a wait lasts acceso::kPlazo.
+struct PlazoDeAcceso {
+  std::chrono::milliseconds plazo;
+};
 
-#ifdef ZAVEL_COSTURAS_DE_PRUEBA
-namespace prueba {
-// Replaces the wait's deadline for waits that start afterwards; nullopt restores the real one.
-void poner_plazo_de_espera(std::optional<std::chrono::milliseconds> plazo);
-}  // namespace prueba
-#endif
+// Takes the listener for `puerto` out of the table and waits, blocking this thread, for a
+// matching request until `plazo` has passed; answers its query or the error sentence. Closes the
+// listener on every way out. Blocking-pool thread.
+Resultado<std::string> esperar_vuelta_de_acceso(std::uint16_t puerto,
+                                                std::chrono::milliseconds plazo);
 
 }  // namespace zavel::comandos

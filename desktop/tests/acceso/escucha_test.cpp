@@ -177,10 +177,7 @@ TEST_F(Escucha, UnParQueGoteaNoRetieneLasDemasPeticiones) {
 }
 
 TEST_F(Escucha, ElPlazoVenceAunqueUnParSigaGoteando) {
-  struct PlazoCorto {
-    PlazoCorto() { zavel::comandos::prueba::poner_plazo_de_espera(1s); }
-    ~PlazoCorto() { zavel::comandos::prueba::poner_plazo_de_espera(std::nullopt); }
-  } plazo;
+  app.estado().poner(std::make_shared<zavel::comandos::PlazoDeAcceso>(1s));
   const std::uint16_t puerto = escuchar();
   auto f = esperar(puerto);
   Goteo goteo(puerto, cabecera_interminable(), 200ms);
@@ -295,10 +292,7 @@ TEST_F(Escucha, LasEsperasNoOcupanLosTrabajadoresDelRuntime) {
 }
 
 TEST_F(Escucha, SinRespuestaEnElPlazoLaEsperaFallaYCierraLaEscucha) {
-  struct PlazoCorto {
-    PlazoCorto() { zavel::comandos::prueba::poner_plazo_de_espera(300ms); }
-    ~PlazoCorto() { zavel::comandos::prueba::poner_plazo_de_espera(std::nullopt); }
-  } plazo;
+  app.estado().poner(std::make_shared<zavel::comandos::PlazoDeAcceso>(300ms));
   const std::uint16_t puerto = escuchar();
   auto f = esperar(puerto);
   // A request that does not match does not end the wait.

@@ -4,18 +4,9 @@
 
 #include <filesystem>
 
+#include "asignacion_que_falla.hpp"
 #include "ayudas.hpp"
 #include "plataforma/rutas.hpp"
-
-namespace zavel::archivos {
-// Reaches the lock's broken state, which only a fault while holding it can set.
-struct PruebaDeAutorizadas {
-  static void romper(Autorizadas& a) {
-    std::lock_guard b(a.mutex_);
-    a.roto_ = true;
-  }
-};
-}  // namespace zavel::archivos
 
 namespace {
 
@@ -179,7 +170,10 @@ TEST(Autorizadas, The513thGrantEmptiesTheSet) {
 TEST(Autorizadas, ABrokenLockRefusesEveryCheckAndIgnoresEveryGrant) {
   Autorizadas a;
   autorizar(a, "/x/1");
-  zavel::archivos::PruebaDeAutorizadas::romper(a);
+  // A fault while the grant holds the lock breaks it: that grant is lost, and so is every later
+  // one.
+  prueba::fallar_la_proxima_asignacion();
+  autorizar(a, "/x/2");
   autorizar(a, "/x/2");
   EXPECT_EQ(a.tamano(), 1u);
   EXPECT_EQ(verificar(a, "/x/1"), kNoAutorizada);

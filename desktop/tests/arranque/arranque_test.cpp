@@ -10,7 +10,7 @@
 
 #include "archivos/autorizadas.hpp"
 #include "backend_sin_ventana.hpp"
-#include "contexto/contexto.hpp"
+#include "configuracion/contexto.hpp"
 
 using namespace prueba_arranque;
 using zavel::arranque::arrancar;
@@ -38,7 +38,7 @@ marco::Contexto creador_observado(marco::RecursosIncrustados recursos) {
     pthread_attr_getstacksize(&atributos, &observado.pila);
     pthread_attr_destroy(&atributos);
   }
-  return zavel::contexto::crear_contexto(std::move(recursos));
+  return zavel::configuracion::crear_contexto(std::move(recursos));
 }
 
 marco::Contexto creador_que_falla(marco::RecursosIncrustados) {

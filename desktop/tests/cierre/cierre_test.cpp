@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "arranque/arranque.hpp"
-#include "contexto/contexto.hpp"
+#include "configuracion/contexto.hpp"
 #include "marco/prueba/aplicacion_de_prueba.hpp"
 #include "marco/runtime.hpp"
 
@@ -115,7 +115,7 @@ TEST_F(Cierre, CerrarConLlamadasEnCursoTerminaEnOrden) {
     };
     const auto inicio = std::chrono::steady_clock::now();
     const int salida = zavel::arranque::arrancar_con(
-        marco::prueba::backend_de_prueba(bucle, destruida), zavel::contexto::crear_contexto);
+        marco::prueba::backend_de_prueba(bucle, destruida), zavel::configuracion::crear_contexto);
     EXPECT_EQ(salida, codigo);
     EXPECT_TRUE(*destruida);
     // Stopped, not waited out: the run alone would take two minutes.
@@ -174,7 +174,7 @@ TEST_F(Cierre, LasLlamadasDuranteElCierreSeRechazan) {
     return 0;
   };
   EXPECT_EQ(zavel::arranque::arrancar_con(marco::prueba::backend_de_prueba(bucle),
-                                          zavel::contexto::crear_contexto),
+                                          zavel::configuracion::crear_contexto),
             0);
   ASSERT_EQ(tarde.wait_for(0s), std::future_status::ready);
   EXPECT_FALSE(tarde.get().ok);

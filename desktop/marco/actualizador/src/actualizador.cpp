@@ -65,7 +65,7 @@ zavel::Resultado<std::optional<Oferta>> buscar_actualizacion(
   if (ajustes.endpoints.empty()) return zavel::fallo("No hay ninguna dirección de actualización.");
   std::optional<zavel::Error> ultimo;
   for (const auto& endpoint : ajustes.endpoints) {
-    auto texto = obtener_https(endpoint, kMaximoDelManifiesto);
+    auto texto = obtener_https(endpoint, kMaximoDelManifiesto, {}, ajustes.archivo_ca);
     if (!texto) {
       ultimo = std::move(texto).como_error();
       continue;
@@ -142,7 +142,8 @@ zavel::Resultado<PaqueteVerificado> descargar_paquete(const AjustesDelActualizad
     if (!r) return zavel::fallo("no se pudo guardar la descarga: " + r.error());
     return {};
   };
-  auto recibido = recibir_https(oferta.url, kMaximoDelPaquete, escribir, avance);
+  auto recibido =
+      recibir_https(oferta.url, kMaximoDelPaquete, escribir, avance, ajustes.archivo_ca);
   if (!recibido) return std::move(recibido).como_error();
 
   // Verify what the file holds, not what went past: that is what gets renamed into place.

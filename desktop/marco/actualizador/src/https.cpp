@@ -9,13 +9,6 @@ namespace marco::actualizacion {
 
 namespace {
 
-#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
-std::string& ca_de_prueba() {
-  static std::string ruta;
-  return ruta;
-}
-#endif
-
 struct Destino {
   const SumideroDeDescarga* sumidero = nullptr;
   std::uint64_t recibidos = 0;
@@ -55,25 +48,23 @@ void iniciar_curl() {
 
 }  // namespace
 
-#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
-void confiar_tambien_en(std::string archivo_ca) { ca_de_prueba() = std::move(archivo_ca); }
-#endif
-
 zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_t maximo,
-                                            const AvanceDeDescarga& avance) {
+                                            const AvanceDeDescarga& avance,
+                                            const std::string& archivo_ca) {
   std::string cuerpo;
   SumideroDeDescarga guardar = [&cuerpo](std::string_view pieza) -> zavel::Resultado<void> {
     cuerpo.append(pieza);
     return {};
   };
-  auto r = recibir_https(url, maximo, guardar, avance);
+  auto r = recibir_https(url, maximo, guardar, avance, archivo_ca);
   if (!r) return std::move(r).como_error();
   return cuerpo;
 }
 
 zavel::Resultado<void> recibir_https(const std::string& url, std::uint64_t maximo,
                                      const SumideroDeDescarga& sumidero,
-                                     const AvanceDeDescarga& avance) {
+                                     const AvanceDeDescarga& avance,
+                                     const std::string& archivo_ca) {
   if (url.rfind("https://", 0) != 0) {
     return zavel::fallo("La dirección de actualización no es HTTPS: " + url + ".");
   }
@@ -103,9 +94,7 @@ zavel::Resultado<void> recibir_https(const std::string& url, std::uint64_t maxim
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &destino);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Zavel-actualizador");
-#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
-  if (!ca_de_prueba().empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca_de_prueba().c_str());
-#endif
+  if (!archivo_ca.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, archivo_ca.c_str());
   CURLcode r = curl_easy_perform(c);
   if (destino.excedido) {
     return zavel::fallo("no se pudo descargar " + url + ": la respuesta pasa de " +

@@ -1,7 +1,6 @@
 #include "marco/actualizacion/servicio.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -52,6 +51,8 @@ actualizacion::AvanceDeDescarga avance_por_canal(Aplicacion* app,
 
 class ServicioDeActualizacion : public ServicioNativo {
  public:
+  explicit ServicioDeActualizacion(AjusteDelActualizador ajustar) : ajustar_(std::move(ajustar)) {}
+
   std::string_view nombre() const override { return "updater"; }
 
   void preparar(const Contexto& contexto) override {
@@ -70,16 +71,7 @@ class ServicioDeActualizacion : public ServicioNativo {
       }
     }
     if (auto programa = plataforma::programa_en_ejecucion()) ajustes_.programa = *programa;
-#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
-    // Test builds only: the end-to-end tests serve the manifest locally with a CA of their own.
-    if (const char* e = std::getenv("ZAVEL_PRUEBA_ENDPOINT_ACTUALIZACION"))
-      ajustes_.endpoints = {e};
-    if (const char* ca = std::getenv("ZAVEL_PRUEBA_CA_ACTUALIZACION")) {
-      actualizacion::confiar_tambien_en(ca);
-    }
-    // ... and replace a copy rather than the running program.
-    if (const char* p = std::getenv("ZAVEL_PRUEBA_PROGRAMA_ACTUALIZACION")) ajustes_.programa = p;
-#endif
+    if (ajustar_) ajustar_(ajustes_);
   }
 
   void atender(std::string_view operacion, Llamada llamada) override {
@@ -182,14 +174,15 @@ class ServicioDeActualizacion : public ServicioNativo {
     llamada.respuesta.ok_json("null");
   }
 
+  AjusteDelActualizador ajustar_;
   AjustesDelActualizador ajustes_;
   std::shared_ptr<Pendiente> pendiente_ = std::make_shared<Pendiente>();
 };
 
 }  // namespace
 
-std::unique_ptr<ServicioNativo> crear_servicio_de_actualizacion() {
-  return std::make_unique<ServicioDeActualizacion>();
+std::unique_ptr<ServicioNativo> crear_servicio_de_actualizacion(AjusteDelActualizador ajustar) {
+  return std::make_unique<ServicioDeActualizacion>(std::move(ajustar));
 }
 
 }  // namespace marco

@@ -206,7 +206,6 @@ class ServidorHttps {
     FILE* f = fdopen(tubo[0], "r");
     if (fscanf(f, "%d", &puerto_) != 1) throw std::runtime_error("the test server did not start");
     fclose(f);
-    confiar_tambien_en((dir / "ca.pem").string());
   }
   ~ServidorHttps() {
     if (pid_ > 0) {
@@ -214,6 +213,8 @@ class ServidorHttps {
       waitpid(pid_, nullptr, 0);
     }
   }
+  // The CA this server's certificate was made with.
+  std::string ca() const { return (dir_ / "ca.pem").string(); }
   std::string url(const std::string& ruta) const {
     return "https://localhost:" + std::to_string(puerto_) + "/" + ruta;
   }
@@ -249,6 +250,7 @@ class Actualizacion : public ::testing::Test {
     ajustes_.version_actual = *marco::leer_version("1.0.18");
     ajustes_.plataforma = plataforma_de_la_compilacion();
     ajustes_.programa = programa_.string();
+    ajustes_.archivo_ca = servidor_->ca();
   }
   void TearDown() override {
     servidor_.reset();
@@ -475,11 +477,11 @@ TEST_F(Actualizacion, DireccionesQueNoSeAceptan) {
   fs::create_directories(otro_dir);
   ServidorHttps otro(otro_dir, "otro.example");
   otro.poner("a", "b");
-  EXPECT_FALSE(obtener_https(otro.url("a"), 100));
+  EXPECT_FALSE(obtener_https(otro.url("a"), 100, {}, otro.ca()));
 
-  // And with no extra CA trusted, the test CA's certificate is refused too.
-  confiar_tambien_en("");
+  // And against the system's store alone, the test CA's certificate is refused too.
   servidor_->poner("b", "c");
+  ASSERT_TRUE(obtener_https(servidor_->url("b"), 100, {}, servidor_->ca()));
   EXPECT_FALSE(obtener_https(servidor_->url("b"), 100));
 }
 
@@ -509,12 +511,15 @@ TEST_F(Actualizacion, ElServicioBuscaDescargaConAvanceEInstala) {
   contexto.configuracion.plugins["updater"] = {{"endpoints", ajustes_.endpoints},
                                                {"pubkey", ajustes_.clave_publica},
                                                {"windows", {{"installMode", "passive"}}}};
-  // The real service replaces the running program; aim it at the copy instead.
+  // The real service replaces the running program; aim it at the copy instead, and trust the
+  // server's CA.
   auto servicio_para = [&](const std::string& programa) {
-    setenv("ZAVEL_PRUEBA_PROGRAMA_ACTUALIZACION", programa.c_str(), 1);
-    auto servicio = marco::crear_servicio_de_actualizacion();
+    auto servicio = marco::crear_servicio_de_actualizacion(
+        [&](marco::actualizacion::AjustesDelActualizador& a) {
+          a.programa = programa;
+          a.archivo_ca = servidor_->ca();
+        });
     servicio->preparar(contexto);
-    unsetenv("ZAVEL_PRUEBA_PROGRAMA_ACTUALIZACION");
     return servicio;
   };
   auto servicio = servicio_para(programa_.string());

@@ -20,6 +20,8 @@ struct AjustesDelActualizador {
   VersionSemantica version_actual;
   std::string plataforma;  // the manifest entry for this build, e.g. "linux-x86_64"
   std::string programa;    // the file an install replaces
+  std::string archivo_ca;  // a CA file to verify against instead of the system's store; empty:
+                           // the store (only tests name one, for a server of their own)
 };
 
 // What a manifest offers for this platform.

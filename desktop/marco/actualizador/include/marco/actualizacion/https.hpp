@@ -16,10 +16,12 @@ using AvanceDeDescarga =
     std::function<void(std::uint64_t recibidos, std::optional<std::uint64_t> total)>;
 
 // GETs an https:// address (redirects only to https://), verifying the peer's certificate and
-// host name against the system's trust store. Refuses more than `maximo` bytes, a status
-// other than 2xx, and a body shorter than announced. Any thread; blocks.
+// host name against the system's trust store, or against the CA file `archivo_ca` when one is
+// named (tests: a CA of their own). Refuses more than `maximo` bytes, a status other than 2xx,
+// and a body shorter than announced. Any thread; blocks.
 zavel::Resultado<std::string> obtener_https(const std::string& url, std::uint64_t maximo,
-                                            const AvanceDeDescarga& avance = {});
+                                            const AvanceDeDescarga& avance = {},
+                                            const std::string& archivo_ca = {});
 
 // Receives a piece of the body; an error stops the transfer and is the transfer's error.
 using SumideroDeDescarga = std::function<zavel::Resultado<void>(std::string_view)>;
@@ -27,11 +29,7 @@ using SumideroDeDescarga = std::function<zavel::Resultado<void>(std::string_view
 // The same, handing the body to `sumidero` piece by piece as it arrives instead of keeping it.
 zavel::Resultado<void> recibir_https(const std::string& url, std::uint64_t maximo,
                                      const SumideroDeDescarga& sumidero,
-                                     const AvanceDeDescarga& avance = {});
-
-#ifdef ZAVEL_ACTUALIZADOR_DE_PRUEBA
-// Test builds only: also trust this CA file (the release program trusts only the system's store).
-void confiar_tambien_en(std::string archivo_ca);
-#endif
+                                     const AvanceDeDescarga& avance = {},
+                                     const std::string& archivo_ca = {});
 
 }  // namespace marco::actualizacion

@@ -1,8 +1,8 @@
-#include "contexto/ventana.hpp"
+#include "configuracion/ventana.hpp"
 
-#include "contexto/identidad.hpp"
+#include "configuracion/identidad.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 marco::AjustesDeVentana ajustes_de_la_ventana_principal() {
   marco::AjustesDeVentana v;
@@ -37,4 +37,4 @@ marco::AjustesDeVentana ajustes_de_la_ventana_principal() {
   return v;
 }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

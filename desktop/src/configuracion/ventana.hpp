@@ -3,8 +3,8 @@
 
 #include "marco/contexto.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 marco::AjustesDeVentana ajustes_de_la_ventana_principal();
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

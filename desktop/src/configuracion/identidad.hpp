@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 inline constexpr std::string_view kNombreDelProducto = "Zavel";
 inline constexpr std::string_view kVersion = "1.0.18";
@@ -13,4 +13,4 @@ inline constexpr std::string_view kDescripcion =
 inline constexpr std::string_view kNombreDelPaquete = "zavel-escritorio";
 inline constexpr std::string_view kEtiquetaDeVentana = "main";
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -1,16 +1,16 @@
-#include "contexto/contexto.hpp"
+#include "configuracion/contexto.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "contexto/ajustes_de_compilacion.hpp"
-#include "contexto/direccion.hpp"
-#include "contexto/politica.hpp"
-#include "contexto/recursos.hpp"
+#include "configuracion/ajustes_de_compilacion.hpp"
+#include "configuracion/direccion.hpp"
+#include "configuracion/politica.hpp"
+#include "configuracion/recursos.hpp"
 #include "marco/scripts_de_pagina.hpp"
 
-using namespace zavel::contexto;
+using namespace zavel::configuracion;
 using nlohmann::json;
 
 TEST(Contexto, RegistroDeConfiguracion) {

@@ -6,7 +6,7 @@
 
 #include "marco/permisos.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 // One entry per module ("core:app" ... "core:window", "dialog", "process", "updater") plus the
 // "core" group. Each built afresh.
@@ -22,4 +22,4 @@ std::vector<std::string> permisos_de_la_ventana_principal();
 marco::ConjuntoDePermisos conjunto_de_permisos(const marco::CatalogoDePermisos& catalogo,
                                                const std::vector<std::string>& identificadores);
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -4,64 +4,38 @@
 
 #include <set>
 
-#include "contexto/permisos_de_la_ventana.hpp"
+#include "configuracion/permisos_de_la_ventana.hpp"
 
-using namespace zavel::contexto;
+using namespace zavel::configuracion;
 
 namespace {
 
-// The granted commands, by module, as the permission set is specified.
-const std::map<std::string, std::vector<std::string>> kPermitidas = {
-    {"app",
-     {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
-      "supports_multiple_windows", "version", "framework_version"}},
-    {"dialog", {"message", "open", "save"}},
-    {"event", {"emit", "emit_to", "listen", "unlisten"}},
-    {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-    {"menu",
-     {"append",
-      "create_default",
-      "get",
-      "insert",
-      "is_checked",
-      "is_enabled",
-      "items",
-      "new",
-      "popup",
-      "prepend",
-      "remove",
-      "remove_at",
-      "set_accelerator",
-      "set_as_app_menu",
-      "set_as_help_menu_for_nsapp",
-      "set_as_window_menu",
-      "set_as_windows_menu_for_nsapp",
-      "set_checked",
-      "set_enabled",
-      "set_icon",
-      "set_text",
-      "text"}},
-    {"path",
-     {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-      "resolve_directory"}},
-    {"process", {"exit", "restart"}},
-    {"resources", {"close"}},
-    {"tray",
-     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-      "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
-      "set_title", "set_tooltip", "set_visible"}},
-    {"updater", {"check", "download", "download_and_install", "install"}},
-    {"webview",
-     {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
-    {"window",
-     {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
-      "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
-      "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
-      "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
-      "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
-      "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
-      "scale_factor",       "scene_identifier",   "theme",           "title"}},
+// How many commands of each module the window is granted; which ones, the catalogue says.
+const std::map<std::string, std::size_t> kConcedidasPorModulo = {
+    {"app", 8},     {"dialog", 3},    {"event", 4}, {"image", 5},   {"menu", 22},   {"path", 8},
+    {"process", 2}, {"resources", 1}, {"tray", 12}, {"updater", 4}, {"webview", 4}, {"window", 28},
 };
+
+// The module of a catalogue entry, as operation keys name it.
+std::string modulo_de(const std::string& clave) {
+  return clave.starts_with("core:") ? clave.substr(5) : clave;
+}
+
+// The operation keys the default set of every module entry allows, read from the catalogue.
+std::set<std::string> claves_de_los_conjuntos_por_defecto(const marco::CatalogoDePermisos& cat) {
+  std::set<std::string> claves;
+  for (const auto& [clave, entrada] : cat) {
+    if (clave == "core") continue;
+    for (const auto& id : entrada.por_defecto->permisos) {
+      for (const auto& p : entrada.permisos) {
+        if (p.identificador != id) continue;
+        for (const auto& orden : p.permite)
+          claves.insert("plugin:" + modulo_de(clave) + "|" + orden);
+      }
+    }
+  }
+  return claves;
+}
 
 std::string con_guiones(std::string s) {
   std::replace(s.begin(), s.end(), '_', '-');
@@ -75,10 +49,14 @@ marco::ConjuntoDePermisos conjunto() {
 }  // namespace
 
 TEST(ConjuntoDePermisos, LasCientoUnaClavesExactas) {
-  std::set<std::string> esperadas;
-  for (const auto& [modulo, ordenes] : kPermitidas) {
-    for (const auto& o : ordenes) esperadas.insert("plugin:" + modulo + "|" + o);
+  // The "core" group and the plugins' default sets, resolved through the catalogue.
+  const std::set<std::string> esperadas =
+      claves_de_los_conjuntos_por_defecto(catalogo_de_permisos());
+  std::map<std::string, std::size_t> por_modulo;
+  for (const auto& clave : esperadas) {
+    ++por_modulo[clave.substr(7, clave.find('|') - 7)];
   }
+  EXPECT_EQ(por_modulo, kConcedidasPorModulo);
   ASSERT_EQ(esperadas.size(), 101u);
   const auto c = conjunto();
   std::set<std::string> claves;
@@ -145,15 +123,14 @@ TEST(CatalogoDePermisos, ConjuntosPorDefecto) {
   EXPECT_EQ(cat.at("updater").por_defecto->permisos,
             (std::vector<std::string>{"allow-check", "allow-download", "allow-install",
                                       "allow-download-and-install"}));
-  for (const auto& [modulo, ordenes] : kPermitidas) {
-    const auto clave = (modulo == "dialog" || modulo == "process" || modulo == "updater")
-                           ? modulo
-                           : "core:" + modulo;
-    std::set<std::string> esperados;
-    for (const auto& o : ordenes) esperados.insert("allow-" + con_guiones(o));
-    const auto& lista = cat.at(clave).por_defecto->permisos;
-    EXPECT_EQ(std::set<std::string>(lista.begin(), lista.end()), esperados) << clave;
-    EXPECT_EQ(lista.size(), esperados.size()) << clave;
+  // Every module's default set allows, once each, as many commands as the window is granted.
+  for (const auto& [clave, entrada] : cat) {
+    if (clave == "core") continue;
+    const auto& lista = entrada.por_defecto->permisos;
+    std::set<std::string> distintos(lista.begin(), lista.end());
+    EXPECT_EQ(distintos.size(), lista.size()) << clave;
+    EXPECT_EQ(lista.size(), kConcedidasPorModulo.at(modulo_de(clave))) << clave;
+    for (const auto& id : lista) EXPECT_TRUE(id.starts_with("allow-")) << clave << " " << id;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 // "https://{site}/escritorio/latest.json".
 std::string endpoint_de_actualizacion();
@@ -13,4 +13,4 @@ std::string endpoint_de_actualizacion();
 // key that would allow plain http or an unverified certificate.
 nlohmann::json configuracion_del_actualizador();
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -3,10 +3,10 @@
 
 #include "marco/contexto.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 // The build-time table: files by exact path, script hashes, and the per-document map. Nothing
 // is indexed or decompressed here. Any thread.
 marco::RecursosIncrustados recursos_incrustados();
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

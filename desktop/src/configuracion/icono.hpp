@@ -3,9 +3,9 @@
 
 #include "marco/contexto.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 // Points at pixels stored in the program; nothing is copied. Any thread.
 marco::Icono icono_de_ventana();
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -1,8 +1,8 @@
-#include "contexto/actualizador.hpp"
+#include "configuracion/actualizador.hpp"
 
-#include "contexto/ajustes_de_compilacion.hpp"
+#include "configuracion/ajustes_de_compilacion.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 std::string endpoint_de_actualizacion() {
   return "https://" + std::string(ajustes::kSitio) + "/escritorio/latest.json";
@@ -16,4 +16,4 @@ nlohmann::json configuracion_del_actualizador() {
   };
 }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -4,7 +4,7 @@
 
 #include "marco/contexto.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 // Builds every value afresh from the program's constants around `recursos`. A fault (out of
 // memory, a constant that does not parse) is thrown. Called once per process, on the context
@@ -14,4 +14,4 @@ marco::Contexto contexto_generado(marco::RecursosIncrustados recursos);
 // What contexto_generado returns for `recursos`, unchanged.
 marco::Contexto crear_contexto(marco::RecursosIncrustados recursos);
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

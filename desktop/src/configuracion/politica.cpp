@@ -1,8 +1,8 @@
-#include "contexto/politica.hpp"
+#include "configuracion/politica.hpp"
 
-#include "contexto/ajustes_de_compilacion.hpp"
+#include "configuracion/ajustes_de_compilacion.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string politica_de_contenido() { return unir(directivas_de_la_politica(), t
 
 std::string politica_meta() { return unir(directivas_de_la_politica(), false); }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

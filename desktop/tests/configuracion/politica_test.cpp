@@ -1,12 +1,12 @@
-#include "contexto/politica.hpp"
+#include "configuracion/politica.hpp"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "contexto/ajustes_de_compilacion.hpp"
+#include "configuracion/ajustes_de_compilacion.hpp"
 
-using namespace zavel::contexto;
+using namespace zavel::configuracion;
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "contexto/icono.hpp"
+#include "configuracion/icono.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 namespace {
 
@@ -41,4 +41,4 @@ constexpr Pixeles kIcono = dibujar();
 
 marco::Icono icono_de_ventana() { return {kLado, kLado, kIcono}; }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -1,19 +1,19 @@
-#include "contexto/contexto.hpp"
+#include "configuracion/contexto.hpp"
 
 #include <stdexcept>
 
-#include "contexto/actualizador.hpp"
-#include "contexto/ajustes_de_compilacion.hpp"
-#include "contexto/direccion.hpp"
-#include "contexto/icono.hpp"
-#include "contexto/identidad.hpp"
-#include "contexto/permisos_de_la_ventana.hpp"
-#include "contexto/politica.hpp"
-#include "contexto/ventana.hpp"
+#include "configuracion/actualizador.hpp"
+#include "configuracion/ajustes_de_compilacion.hpp"
+#include "configuracion/direccion.hpp"
+#include "configuracion/icono.hpp"
+#include "configuracion/identidad.hpp"
+#include "configuracion/permisos_de_la_ventana.hpp"
+#include "configuracion/politica.hpp"
+#include "configuracion/ventana.hpp"
 #include "marco/scripts_de_pagina.hpp"
 #include "marco/version_semantica.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 marco::Contexto contexto_generado(marco::RecursosIncrustados recursos) {
   marco::Contexto c;
@@ -50,4 +50,4 @@ marco::Contexto crear_contexto(marco::RecursosIncrustados recursos) {
   return contexto_generado(std::move(recursos));
 }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string_view>
 
-#include "contexto/contexto.hpp"
+#include "configuracion/contexto.hpp"
 #include "marco/contexto.hpp"
 #include "zavel/resultado.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 inline constexpr std::size_t kPilaDelHiloDelContexto = 8 * 1024 * 1024;
 inline constexpr std::string_view kNombreDelHiloDelContexto = "crear-contexto";
@@ -40,4 +40,4 @@ void hilo_del_contexto(marco::RecursosIncrustados recursos, std::shared_ptr<Celd
 zavel::Resultado<marco::Contexto> contexto_en_hilo_propio(marco::RecursosIncrustados recursos,
                                                           CreadorDeContexto crear = crear_contexto);
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -1,10 +1,10 @@
-#include "contexto/direccion.hpp"
+#include "configuracion/direccion.hpp"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 std::optional<std::string> leer_url(std::string_view texto) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
@@ -18,4 +18,4 @@ std::optional<std::string> leer_url(std::string_view texto) {
   return salida;
 }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -1,10 +1,10 @@
-#include "contexto/hilo_del_contexto.hpp"
+#include "configuracion/hilo_del_contexto.hpp"
 
 #include <string>
 
 #include "plataforma/hilo.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 namespace {
 
@@ -43,4 +43,4 @@ Resultado<marco::Contexto> contexto_en_hilo_propio(marco::RecursosIncrustados re
   return std::move(*celda->contexto);
 }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -1,4 +1,4 @@
-#include "contexto/recursos.hpp"
+#include "configuracion/recursos.hpp"
 
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <regex>
 #include <set>
 
-#include "contexto/politica.hpp"
+#include "configuracion/politica.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +75,7 @@ std::string hash_independiente(std::string texto) {
 }  // namespace
 
 TEST(Recursos, CadaArchivoSeEncuentraPorSuRutaExactaConSusBytes) {
-  const auto r = zavel::contexto::recursos_incrustados();
+  const auto r = zavel::configuracion::recursos_incrustados();
   const auto disco = archivos_en_disco();
   ASSERT_NE(r.buscar, nullptr);
   ASSERT_FALSE(disco.empty());
@@ -88,7 +88,7 @@ TEST(Recursos, CadaArchivoSeEncuentraPorSuRutaExactaConSusBytes) {
     if (ruta.ends_with(".html")) {
       const std::string marca = "@ZAVEL_POLITICA_META@";
       for (auto i = esperado.find(marca); i != std::string::npos; i = esperado.find(marca)) {
-        esperado.replace(i, marca.size(), zavel::contexto::politica_meta());
+        esperado.replace(i, marca.size(), zavel::configuracion::politica_meta());
       }
     }
     EXPECT_EQ(descomprimir(a->comprimido), esperado) << ruta;
@@ -97,7 +97,7 @@ TEST(Recursos, CadaArchivoSeEncuentraPorSuRutaExactaConSusBytes) {
 }
 
 TEST(Recursos, LasRutasAusentesNoSeEncuentran) {
-  const auto r = zavel::contexto::recursos_incrustados();
+  const auto r = zavel::configuracion::recursos_incrustados();
   using namespace std::string_view_literals;
   for (std::string_view ruta : std::initializer_list<std::string_view>{
            "", "/", "index.html", "/INDEX.HTML", "/index.html/", "//index.html", "/index.htm",
@@ -107,7 +107,7 @@ TEST(Recursos, LasRutasAusentesNoSeEncuentran) {
 }
 
 TEST(Recursos, UnHashPorScriptIgualAlCalculadoAparte) {
-  const auto r = zavel::contexto::recursos_incrustados();
+  const auto r = zavel::configuracion::recursos_incrustados();
   std::multiset<std::string> esperados;
   for (const auto& [ruta, bytes] : archivos_en_disco()) {
     if (ruta.ends_with(".js") || ruta.ends_with(".mjs"))
@@ -120,19 +120,19 @@ TEST(Recursos, UnHashPorScriptIgualAlCalculadoAparte) {
 }
 
 TEST(Recursos, MapaPorDocumentoConIndexVacio) {
-  const auto r = zavel::contexto::recursos_incrustados();
+  const auto r = zavel::configuracion::recursos_incrustados();
   ASSERT_EQ(r.por_documento.size(), 1u);
   ASSERT_TRUE(r.por_documento.contains("/index.html"));
   EXPECT_TRUE(r.por_documento.at("/index.html").empty());
 }
 
 TEST(Recursos, ElDocumentoDeInicioLlevaLaPoliticaMetaYNadaEnLinea) {
-  const auto r = zavel::contexto::recursos_incrustados();
+  const auto r = zavel::configuracion::recursos_incrustados();
   const auto* index = r.buscar("/index.html");
   ASSERT_NE(index, nullptr);
   const auto html = descomprimir(index->comprimido);
   EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                      zavel::contexto::politica_meta() + "\">"),
+                      zavel::configuracion::politica_meta() + "\">"),
             std::string::npos);
   EXPECT_EQ(html.find("<script>"), std::string::npos);
   EXPECT_EQ(html.find("<style"), std::string::npos);

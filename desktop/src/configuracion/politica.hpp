@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 struct Directiva {
   std::string_view nombre;
@@ -22,4 +22,4 @@ std::string politica_de_contenido();
 // element cannot carry.
 std::string politica_meta();
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion

@@ -11,7 +11,7 @@
 #error "link zavel::ajustes: the build settings are missing"
 #endif
 
-namespace zavel::contexto::ajustes {
+namespace zavel::configuracion::ajustes {
 
 // Host of the product's web site (the update endpoint lives there).
 inline constexpr std::string_view kSitio = ZAVEL_SITIO;
@@ -27,4 +27,4 @@ inline constexpr std::string_view kScriptsAtestacion = ZAVEL_ORIGENES_SCRIPTS_AT
 inline constexpr std::string_view kClavePublicaActualizacion = ZAVEL_CLAVE_PUBLICA_ACTUALIZACION;
 inline constexpr std::string_view kServidorDeDesarrollo = ZAVEL_SERVIDOR_DE_DESARROLLO;
 
-}  // namespace zavel::contexto::ajustes
+}  // namespace zavel::configuracion::ajustes

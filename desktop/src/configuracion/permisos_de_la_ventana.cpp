@@ -1,12 +1,12 @@
-#include "contexto/permisos_de_la_ventana.hpp"
+#include "configuracion/permisos_de_la_ventana.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
-#include "contexto/identidad.hpp"
+#include "configuracion/identidad.hpp"
 
-namespace zavel::contexto {
+namespace zavel::configuracion {
 
 namespace {
 
@@ -232,4 +232,4 @@ marco::ConjuntoDePermisos conjunto_de_permisos(const marco::CatalogoDePermisos& 
   return conjunto;
 }
 
-}  // namespace zavel::contexto
+}  // namespace zavel::configuracion
