@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "archivos/archivos_frases.hpp"
 #include "archivos/base64.hpp"
 #include "archivos/concedidos.hpp"
-#include "archivos/en_el_pool.hpp"
-#include "archivos/textos.hpp"
 #include "ayudas.hpp"
+#include "comandos/en_el_pool.hpp"
 
 namespace {
 
@@ -275,22 +275,33 @@ TEST_F(Lecturas, AFileSwappedForALinkAfterItsCheckIsReadAsOpened) {
 }
 
 TEST(EnElPool, AFailedTaskIsNamedByTheCommandsPrefix) {
-  auto futuro = asio::co_spawn(
-      marco::Runtime::global().ejecutor(),
-      []() -> asio::awaitable<std::optional<zavel::Resultado<std::string>>> {
-        auto trabajo = []() -> zavel::Resultado<std::string> {
-          throw std::runtime_error("sin memoria");
-        };
-        auto r = co_await zavel::archivos::en_el_pool(zavel::archivos::kPrefijoBloque,
-                                                      std::move(trabajo));
-        co_return std::move(r);
-      },
-      asio::use_future);
-  ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  const auto r = *futuro.get();
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("no se pudo leer el bloque: task ")) << r.error();
-  EXPECT_TRUE(r.error().ends_with(" panicked with message sin memoria")) << r.error();
+  struct Caso {
+    std::function<zavel::Resultado<std::string>()> trabajo;
+    std::string_view final;
+    zavel::Clase clase;
+  };
+  const Caso casos[] = {
+      {[]() -> zavel::Resultado<std::string> { throw std::runtime_error("sin memoria"); },
+       " panicked with message sin memoria", zavel::Clase::fallo_de_tarea},
+      {[]() -> zavel::Resultado<std::string> { throw marco::TareaCancelada(); }, " was cancelled",
+       zavel::Clase::cancelada},
+  };
+  for (const auto& c : casos) {
+    auto futuro = asio::co_spawn(
+        marco::Runtime::global().ejecutor(),
+        [&c]() -> asio::awaitable<std::optional<zavel::Resultado<std::string>>> {
+          auto trabajo = c.trabajo;
+          auto r = co_await zavel::comandos::en_el_pool(zavel::archivos::kPrefijoBloque, trabajo);
+          co_return std::move(r);
+        },
+        asio::use_future);
+    ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto r = *futuro.get();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("no se pudo leer el bloque: task ")) << r.error();
+    EXPECT_TRUE(r.error().ends_with(c.final)) << r.error();
+    EXPECT_EQ(r.clase(), c.clase) << r.error();
+  }
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ enum class Clase : std::uint8_t {
   no_autorizada,        // a path the user did not grant
   no_encontrada,        // gone or never there: a folder, a sign-in in progress
   no_es_archivo,        // a pipe, socket or device, or not a folder where one was asked for
-  fuera_de_la_carpeta,  // a link that leads out of its folder, or a name that is not on a list
-  rechazada,            // a value outside a closed list: provider, theme, interpreter, address
+  fuera_de_la_carpeta,  // a link that leads out of its folder
+  rechazada,            // outside a closed list: file name, provider, theme, interpreter, address
   demasiado_grande,     // over one of the program's limits
   datos_invalidos,      // bytes that are not what they must be: UTF-8, a delimited table
   cancelada,            // blocking work stopped because the application is ending
