@@ -113,14 +113,18 @@ TEST(Reader, ErrorSentences) {
       {"h\n\"a\"\"\n", "El CSV termina dentro de un campo entrecomillado.", {{2, 7}}},
       {"a, a ,b\n1,2,3\n", "La cabecera del CSV contiene nombres de columna duplicados.", {{1, 7}}},
       {"a,,columna_2\n", "La cabecera del CSV contiene nombres de columna duplicados.", {{1, 12}}},
-      {"a,b\n1,2,\n", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2).",
+      {"a,b\n1,2,\n",
+       "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2).",
        {{2, 8}}},
-      {"a,b\n\n1,2,\n", "La fila 3 del CSV tiene más campos que la cabecera (3 frente a 2).",
+      {"a,b\n\n1,2,\n",
+       "La fila 3 del CSV tiene más campos que la cabecera (3 frente a 2).",
        {{3, 9}}},
       {"a,b\r\n1,2\r\n \r\n1,2,3,4",
-       "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2).", {{4, 20}}},
+       "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2).",
+       {{4, 20}}},
       // Only the first error counts: the open quote after it is never seen.
-      {"a,b\n1,2,3\n\"x", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2).",
+      {"a,b\n1,2,3\n\"x",
+       "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2).",
        {{2, 9}}},
   };
   for (const auto& c : casos) {

@@ -274,6 +274,40 @@ TEST_F(Lecturas, AFileSwappedForALinkAfterItsCheckIsReadAsOpened) {
   EXPECT_EQ(shell.llamar("zv_leer_bytes", {{"ruta", archivo}}).texto(), kNoAutorizada);
 }
 
+// The opening steps' refusals carry their kind beside the sentence.
+TEST_F(Lecturas, RefusalsNameTheirKind) {
+  const auto ajeno = carpeta.archivo("ajeno.bin", "x");
+  const auto enorme = carpeta.disperso("enorme.bin", 268'435'457);
+  const auto fifo = carpeta / "tuberia.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  shell.autorizar(enorme);
+  shell.autorizar(fifo);
+  auto& autorizadas = *shell.autorizadas;
+  struct Caso {
+    std::string nombre;
+    zavel::Resultado<plataforma::ArchivoDeLectura> r;
+    std::string error;
+    zavel::Clase clase;
+  };
+  Caso casos[] = {
+      {"not granted", zavel::archivos::abrir_concedido(autorizadas, ajeno), kNoAutorizada,
+       zavel::Clase::no_autorizada},
+      {"over the ceiling", zavel::archivos::abrir_para_leer_entero(autorizadas, enorme),
+       zavel::archivos::texto_archivo_demasiado_grande(268'435'457),
+       zavel::Clase::demasiado_grande},
+      {"a pipe", zavel::archivos::abrir_para_leer_entero(autorizadas, fifo),
+       zavel::archivos::texto_no_es_archivo(fifo), zavel::Clase::no_es_archivo},
+  };
+  for (const auto& c : casos) {
+    ASSERT_FALSE(c.r) << c.nombre;
+    EXPECT_EQ(c.r.error(), c.error) << c.nombre;
+    EXPECT_EQ(c.r.clase(), c.clase) << c.nombre;
+  }
+  const auto verificada = zavel::archivos::verificar_autorizada(autorizadas, ajeno);
+  ASSERT_FALSE(verificada);
+  EXPECT_EQ(verificada.clase(), zavel::Clase::no_autorizada);
+}
+
 TEST(EnElPool, AFailedTaskIsNamedByTheCommandsPrefix) {
   struct Caso {
     std::function<zavel::Resultado<std::string>()> trabajo;
