@@ -43,13 +43,14 @@ std::string texto_no_es_archivo(std::string_view ruta) {
 }
 
 std::string texto_no_se_guarda_en(std::string_view ruta) {
-  return entre_comillas(ruta) +
+  return entre_comillas(ruta_como_texto(ruta)) +
          " no es un archivo corriente sino una tubería, un socket o un dispositivo, y Zavel sólo "
          "escribe archivos.";
 }
 
 std::string texto_enlace_fuera(std::string_view ruta) {
-  return entre_comillas(ruta) + " es un enlace que lleva fuera de su carpeta, y Zavel no lo sigue.";
+  return entre_comillas(ruta_como_texto(ruta)) +
+         " es un enlace que lleva fuera de su carpeta, y Zavel no lo sigue.";
 }
 
 std::string texto_nombre_no_leible(std::string_view nombre) {

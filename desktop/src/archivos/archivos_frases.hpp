@@ -54,8 +54,8 @@ std::string texto_tope_de_guardado(std::uint64_t bytes);
 // A plan over kTopeDePlan.
 std::string texto_tope_de_plan(std::uint64_t bytes);
 
+// In the three sentences below, the path is shown as text, invalid sequences replaced.
 // A path that names a pipe, a socket or a device: reading one could wait forever or never end.
-// The path is shown as text, invalid sequences replaced.
 std::string texto_no_es_archivo(std::string_view ruta);
 // A save destination that is a pipe, socket or device: a write could wait forever.
 std::string texto_no_se_guarda_en(std::string_view ruta);

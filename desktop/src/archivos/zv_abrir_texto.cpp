@@ -17,22 +17,17 @@ namespace {
 // The chosen plan, opened beneath its folder and open for reading, at most kTopeDePlan bytes.
 // Blocking.
 Resultado<plataforma::ArchivoDeLectura> abrir_plan(const std::string& elegida) {
-  const auto [carpeta, nombre] = archivos::carpeta_y_nombre(elegida);
-  auto abierta = plataforma::CarpetaAbierta::abrir(carpeta);
-  if (!abierta) return std::move(abierta).como_error();
-  auto hallado = abierta->abrir_archivo(nombre);
-  if (hallado.fuera) {
-    return fallo(archivos::texto_enlace_fuera(archivos::ruta_como_texto(elegida)),
-                 Clase::fuera_de_la_carpeta);
-  }
-  if (!hallado.resultado) return std::move(hallado.resultado);
-  auto& archivo = *hallado.resultado;
+  auto hallado = archivos::debajo_de_su_carpeta(
+      elegida,
+      [](const plataforma::CarpetaAbierta& c, std::string_view n) { return c.abrir_archivo(n); });
+  if (!hallado) return hallado;
+  auto& archivo = *hallado;
   if (auto r = archivos::solo_archivos(archivo); !r) return std::move(r).como_error();
   if (archivo.metadatos().tamano > archivos::kTopeDePlan) {
     return fallo(archivos::texto_tope_de_plan(archivo.metadatos().tamano), Clase::demasiado_grande);
   }
   if (auto r = archivo.preparar_lectura(); !r) return std::move(r).como_error();
-  return std::move(hallado.resultado);
+  return hallado;
 }
 
 }  // namespace

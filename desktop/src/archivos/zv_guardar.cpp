@@ -18,20 +18,14 @@ namespace {
 // part of the path: a regular file is replaced whole, a missing one created; a pipe, socket,
 // device or a link out of the chosen folder is refused before anything is written. Blocking.
 Resultado<void> guardar_en(const std::string& destino, std::string_view bytes) {
-  const auto [carpeta, nombre] = archivos::carpeta_y_nombre(destino);
-  auto abierta = plataforma::CarpetaAbierta::abrir(carpeta);
-  if (!abierta) return std::move(abierta).como_error();
-  auto donde = abierta->destino(nombre);
-  if (donde.fuera) {
-    return fallo(archivos::texto_enlace_fuera(archivos::ruta_como_texto(destino)),
-                 Clase::fuera_de_la_carpeta);
+  auto donde = archivos::debajo_de_su_carpeta(
+      destino,
+      [](const plataforma::CarpetaAbierta& c, std::string_view n) { return c.destino(n); });
+  if (!donde) return std::move(donde).como_error();
+  if (donde->existente() == plataforma::ClaseDeArchivo::otra) {
+    return fallo(archivos::texto_no_se_guarda_en(destino), Clase::no_es_archivo);
   }
-  if (!donde.resultado) return std::move(donde.resultado).como_error();
-  if (donde.resultado->existente() == plataforma::ClaseDeArchivo::otra) {
-    return fallo(archivos::texto_no_se_guarda_en(archivos::ruta_como_texto(destino)),
-                 Clase::no_es_archivo);
-  }
-  return donde.resultado->escribir(bytes);
+  return donde->escribir(bytes);
 }
 
 // The cap is tested before any dialog; the save dialog gets no filter and no starting folder,
