@@ -29,7 +29,7 @@ ResultadoDeOrden zv_clave_leer(marco::Llamada& llamada) {
 }
 
 ResultadoDeOrden zv_clave_guardar(marco::Llamada& llamada) {
-  // The value's decoding comes before the provider's check, as the page's arguments are read.
+  // Both arguments are decoded before the provider is checked.
   auto pedido =
       todos(argumento<std::string>(llamada, "proveedor"), argumento<std::string>(llamada, "valor"));
   if (!pedido) return std::move(pedido).como_error();
