@@ -140,4 +140,15 @@ std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fa
   return base + " panicked";
 }
 
+zavel::Clase clase_de_tarea_fallida(std::exception_ptr fallo) {
+  if (!fallo) return zavel::Clase::cancelada;
+  try {
+    std::rethrow_exception(fallo);
+  } catch (const TareaCancelada&) {
+    return zavel::Clase::cancelada;
+  } catch (...) {
+  }
+  return zavel::Clase::fallo_de_tarea;
+}
+
 }  // namespace marco

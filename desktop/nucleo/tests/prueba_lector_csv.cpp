@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,31 +96,43 @@ TEST(Reader, QuoteMachine) {
 }
 
 TEST(Reader, ErrorSentences) {
+  // The position is the record the error lies in and where it ends (its line break, or the end of
+  // the input), counted in the bytes the reader was given (after a BOM).
   struct Caso {
     std::string_view entrada;
     std::string error;
+    std::optional<zavel::Posicion> posicion;
   };
   const Caso casos[] = {
-      {"", "El archivo está vacío."},
-      {"\xEF\xBB\xBF", "El archivo está vacío."},
-      {"\"\"", "El archivo está vacío."},
-      {"h\n\"abc", "El CSV termina dentro de un campo entrecomillado."},
-      {"\"abc", "El CSV termina dentro de un campo entrecomillado."},
+      {"", "El archivo está vacío.", std::nullopt},
+      {"\xEF\xBB\xBF", "El archivo está vacío.", std::nullopt},
+      {"\"\"", "El archivo está vacío.", std::nullopt},
+      {"h\n\"abc", "El CSV termina dentro de un campo entrecomillado.", {{2, 6}}},
+      {"\"abc", "El CSV termina dentro de un campo entrecomillado.", {{1, 4}}},
       // The doubled quote keeps the field open: the line break is inside it.
-      {"h\n\"a\"\"\n", "El CSV termina dentro de un campo entrecomillado."},
-      {"a, a ,b\n1,2,3\n", "La cabecera del CSV contiene nombres de columna duplicados."},
-      {"a,,columna_2\n", "La cabecera del CSV contiene nombres de columna duplicados."},
-      {"a,b\n1,2,\n", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2)."},
-      {"a,b\n\n1,2,\n", "La fila 3 del CSV tiene más campos que la cabecera (3 frente a 2)."},
+      {"h\n\"a\"\"\n", "El CSV termina dentro de un campo entrecomillado.", {{2, 7}}},
+      {"a, a ,b\n1,2,3\n", "La cabecera del CSV contiene nombres de columna duplicados.", {{1, 7}}},
+      {"a,,columna_2\n", "La cabecera del CSV contiene nombres de columna duplicados.", {{1, 12}}},
+      {"a,b\n1,2,\n",
+       "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2).",
+       {{2, 8}}},
+      {"a,b\n\n1,2,\n",
+       "La fila 3 del CSV tiene más campos que la cabecera (3 frente a 2).",
+       {{3, 9}}},
       {"a,b\r\n1,2\r\n \r\n1,2,3,4",
-       "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2)."},
+       "La fila 4 del CSV tiene más campos que la cabecera (4 frente a 2).",
+       {{4, 20}}},
       // Only the first error counts: the open quote after it is never seen.
-      {"a,b\n1,2,3\n\"x", "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2)."},
+      {"a,b\n1,2,3\n\"x",
+       "La fila 2 del CSV tiene más campos que la cabecera (3 frente a 2).",
+       {{2, 9}}},
   };
   for (const auto& c : casos) {
     const auto r = leer_texto(c.entrada);
     ASSERT_FALSE(r) << c.entrada;
     EXPECT_EQ(r.error(), c.error) << c.entrada;
+    EXPECT_EQ(r.clase(), zavel::Clase::datos_invalidos) << c.entrada;
+    EXPECT_EQ(r.posicion(), c.posicion) << c.entrada;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -317,7 +318,7 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
     const auto ruta = d.escribir(c.nombre, c.contenido);
     std::vector<std::string> enviadas[2];
     Lectura l[2];
-    zavel::Resultado<std::string> r[2] = {zavel::fallo(std::string()), zavel::fallo(std::string())};
+    std::optional<zavel::Resultado<std::string>> r[2];
     for (int k = 0; k < 2; ++k) {
       l[k].paso = 200ms;  // nothing throttled: every event compared
       l[k].hilos = k == 0 ? 0 : 5;
@@ -325,10 +326,15 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
         enviadas[k].push_back(std::move(columnas));
         return true;
       };
-      r[k] = l[k].recorrer(ruta, c.muestra);
+      r[k].emplace(l[k].recorrer(ruta, c.muestra));
     }
-    ASSERT_EQ(static_cast<bool>(r[0]), static_cast<bool>(r[1]));
-    EXPECT_EQ(r[0] ? *r[0] : r[0].error(), r[1] ? *r[1] : r[1].error());
+    const auto& a = *r[0];
+    const auto& b = *r[1];
+    ASSERT_EQ(static_cast<bool>(a), static_cast<bool>(b));
+    EXPECT_EQ(a ? *a : a.error(), b ? *b : b.error());
+    if (!a) {
+      EXPECT_EQ(a.posicion(), b.posicion());
+    }
     EXPECT_EQ(l[0].eventos, l[1].eventos);
     EXPECT_GT(l[0].eventos.size(), 5u);
     EXPECT_EQ(enviadas[0], enviadas[1]);

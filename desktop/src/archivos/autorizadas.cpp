@@ -36,15 +36,15 @@ void autorizar(Autorizadas& estado, const std::string& ruta) {
 }
 
 Resultado<std::string> verificar_autorizada(Autorizadas& estado, const std::string& ruta) {
-  if (ruta.empty()) return fallo(std::string(kNoAutorizada));
+  if (ruta.empty()) return fallo(std::string(kNoAutorizada), Clase::no_autorizada);
   if (auto canonica = plataforma::forma_canonica(ruta)) {
     if (!esta_autorizada(estado, *canonica, plataforma::FormaDeRuta::canonica)) {
-      return fallo(std::string(kNoAutorizada));
+      return fallo(std::string(kNoAutorizada), Clase::no_autorizada);
     }
     return std::move(*canonica);
   }
   if (!esta_autorizada(estado, ruta, plataforma::FormaDeRuta::recibida)) {
-    return fallo(std::string(kNoAutorizada));
+    return fallo(std::string(kNoAutorizada), Clase::no_autorizada);
   }
   return ruta;
 }

@@ -1,6 +1,6 @@
 #include "archivos/concedidos.hpp"
 
-#include "archivos/textos.hpp"
+#include "archivos/archivos_frases.hpp"
 #include "plataforma/rutas.hpp"
 
 namespace zavel::archivos {
@@ -9,7 +9,7 @@ using plataforma::FormaDeRuta;
 
 namespace {
 
-Error rechazo() { return fallo(std::string(kNoAutorizada)); }
+Error rechazo() { return fallo(std::string(kNoAutorizada), Clase::no_autorizada); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ Resultado<CarpetaConcedida> abrir_carpeta_concedida(Autorizadas& estado, const s
 
 Resultado<void> solo_archivos(const plataforma::ArchivoDeLectura& archivo) {
   if (archivo.metadatos().clase == plataforma::ClaseDeArchivo::otra) {
-    return fallo(texto_no_es_archivo(archivo.ruta()));
+    return fallo(texto_no_es_archivo(archivo.ruta()), Clase::no_es_archivo);
   }
   return {};
 }

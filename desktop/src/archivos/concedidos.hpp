@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "archivos/archivos_frases.hpp"
 #include "archivos/autorizadas.hpp"
 #include "plataforma/archivo.hpp"
 #include "zavel/resultado.hpp"
@@ -37,5 +38,19 @@ Resultado<void> solo_archivos(const plataforma::ArchivoDeLectura& archivo);
 // A path chosen in a dialog as its folder and final name ("." when it has none), so that the
 // name is looked up beneath the folder. Pure, any thread.
 std::pair<std::string, std::string> carpeta_y_nombre(std::string_view ruta);
+
+// A path chosen in a dialog, taken beneath its own folder: the folder opened, then
+// `paso(carpeta, nombre)` (an open or a write destination) run there. A link that leads out of the
+// folder is refused with its sentence. Blocking.
+template <class Paso>
+auto debajo_de_su_carpeta(const std::string& elegida, Paso paso)
+    -> decltype(paso(std::declval<const plataforma::CarpetaAbierta&>(), "").resultado) {
+  const auto [carpeta, nombre] = carpeta_y_nombre(elegida);
+  auto abierta = plataforma::CarpetaAbierta::abrir(carpeta);
+  if (!abierta) return std::move(abierta).como_error();
+  auto hallado = paso(*abierta, nombre);
+  if (hallado.fuera) return fallo(texto_enlace_fuera(elegida), Clase::fuera_de_la_carpeta);
+  return std::move(hallado.resultado);
+}
 
 }  // namespace zavel::archivos

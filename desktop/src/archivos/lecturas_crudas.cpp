@@ -6,9 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "archivos/archivos_frases.hpp"
 #include "archivos/base64.hpp"
 #include "archivos/concedidos.hpp"
-#include "archivos/textos.hpp"
+#include "archivos/ruta_como_texto.hpp"
 
 namespace zavel::archivos {
 
@@ -56,7 +57,9 @@ Resultado<ArchivoDeLectura> abrir_para_leer_entero(Autorizadas& estado, const st
   if (!archivo) return archivo;
   if (auto r = solo_archivos(*archivo); !r) return std::move(r).como_error();
   const std::uint64_t bytes = archivo->metadatos().tamano;
-  if (bytes > kTopeDeArchivoEntero) return fallo(texto_archivo_demasiado_grande(bytes));
+  if (bytes > kTopeDeArchivoEntero) {
+    return fallo(texto_archivo_demasiado_grande(bytes), Clase::demasiado_grande);
+  }
   return archivo;
 }
 

@@ -16,8 +16,4 @@ asio::awaitable<void> reservar_para_texto(marco::Llamada& llamada, std::uint64_t
       llamada.respuesta, marco::coste_de_respuesta(bytes_de_texto + kMiembros));
 }
 
-asio::awaitable<void> reservar_para_base64(marco::Llamada& llamada, std::uint64_t bytes) {
-  co_await reservar_para_texto(llamada, (bytes + 2) / 3 * 4);
-}
-
 }  // namespace zavel::archivos

@@ -1,43 +1,37 @@
 // `zv_bloque`: one block of a granted file at an offset, as Base64.
 #include <algorithm>
 
+#include "archivos/abrir_reservar_y_leer.hpp"
+#include "archivos/archivos_frases.hpp"
 #include "archivos/autorizadas.hpp"
+#include "archivos/base64.hpp"
 #include "archivos/concedidos.hpp"
-#include "archivos/en_el_pool.hpp"
 #include "archivos/lecturas_crudas.hpp"
-#include "archivos/reserva_de_respuesta.hpp"
-#include "archivos/textos.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 
 namespace zavel::comandos {
 
-asio::awaitable<Salida> zv_bloque(marco::Llamada& llamada) {
-  auto est = estado<archivos::Autorizadas>(llamada);
-  if (!est) co_return std::move(est).como_error();
-  auto ruta = argumento<std::string>(llamada, "ruta");
-  if (!ruta) co_return std::move(ruta).como_error();
-  auto desde = argumento<std::uint64_t>(llamada, "desde");
-  if (!desde) co_return std::move(desde).como_error();
-  auto tam = argumento<std::uint64_t>(llamada, "tam");
-  if (!tam) co_return std::move(tam).como_error();
+asio::awaitable<ResultadoDeOrden> zv_bloque(marco::Llamada& llamada) {
+  auto pedido =
+      todos(estado<archivos::Autorizadas>(llamada), argumento<std::string>(llamada, "ruta"),
+            argumento<std::uint64_t>(llamada, "desde"), argumento<std::uint64_t>(llamada, "tam"));
+  if (!pedido) co_return std::move(pedido).como_error();
+  auto [est, ruta, desde, tam] = std::move(pedido).valor();
+  const std::uint64_t d = desde;
+  const std::uint64_t t = archivos::tam_acotado(tam);
 
-  // Opened and checked first; the block's size is known before a byte is read. Named locals:
-  // g++ 12 destroys temporaries of a co_await operand twice.
-  auto abrir = [e = std::move(est).valor(), r = std::move(ruta).valor()] {
+  // Opened and checked first; the block's size is known before a byte is read.
+  auto abrir = [e = std::move(est), r = std::move(ruta)] {
     return archivos::abrir_concedido(*e, r);
   };
-  auto abierto = co_await archivos::en_el_pool(archivos::kPrefijoBloque, std::move(abrir));
-  if (!abierto) co_return std::move(abierto).como_error();
-  const std::uint64_t t = archivos::tam_acotado(*tam);
-  const std::uint64_t tamano = abierto->metadatos().tamano;
-  co_await archivos::reservar_para_base64(llamada,
-                                          tamano > *desde ? std::min(t, tamano - *desde) : 0);
-  auto trabajo = [a = std::move(abierto).valor(), d = *desde, t]() mutable {
-    return archivos::leer_bloque(a, d, t);
+  const auto medir = [d, t](const plataforma::ArchivoDeLectura& a) {
+    const std::uint64_t tamano = a.metadatos().tamano;
+    return archivos::largo_base64(tamano > d ? std::min(t, tamano - d) : 0);
   };
-  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoBloque, std::move(trabajo));
-  co_return std::move(salida);
+  auto leer = [d, t](plataforma::ArchivoDeLectura& a) { return archivos::leer_bloque(a, d, t); };
+  co_return co_await archivos::abrir_reservar_y_leer(llamada, archivos::kPrefijoBloque, abrir,
+                                                     medir, leer);
 }
 
 }  // namespace zavel::comandos

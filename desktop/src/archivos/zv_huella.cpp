@@ -1,13 +1,26 @@
 // `zv_huella`: the fingerprint of one granted file.
+#include "archivos/archivos_frases.hpp"
+#include "archivos/autorizadas.hpp"
+#include "archivos/concedidos.hpp"
 #include "archivos/lecturas_nativas.hpp"
-#include "archivos/sobre_una_ruta.hpp"
-#include "archivos/textos.hpp"
+#include "comandos/argumentos.hpp"
+#include "comandos/en_el_pool.hpp"
 #include "comandos/ordenes.hpp"
 
 namespace zavel::comandos {
 
-asio::awaitable<Salida> zv_huella(marco::Llamada& llamada) {
-  return leer_ruta_concedida(llamada, archivos::kPrefijoHuella, &archivos::firmar_archivo);
+asio::awaitable<ResultadoDeOrden> zv_huella(marco::Llamada& llamada) {
+  auto pedido =
+      todos(estado<archivos::Autorizadas>(llamada), argumento<std::string>(llamada, "ruta"));
+  if (!pedido) co_return std::move(pedido).como_error();
+  auto [est, ruta] = std::move(pedido).valor();
+
+  // The path opened once and checked by what was opened, then that same file read.
+  auto firmar = [e = std::move(est), r = std::move(ruta)] {
+    return archivos::abrir_concedido(*e, r).and_then(
+        [](plataforma::ArchivoDeLectura archivo) { return archivos::firmar_archivo(archivo); });
+  };
+  co_return co_await en_el_pool(archivos::kPrefijoHuella, firmar);
 }
 
 }  // namespace zavel::comandos

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "comandos/acceso_frases.hpp"
 #include "comandos/acceso_tabla.hpp"
-#include "comandos/acceso_textos.hpp"
 #include "marco/runtime.hpp"
 #include "nucleo/utf8.hpp"
 #include "plataforma/escucha_tcp.hpp"

@@ -38,7 +38,8 @@ Resultado<void> validar_proveedor(std::string_view proveedor) {
     lista += p;
   }
   return fallo("«" + std::string(proveedor) + "» no es un proveedor de Zavel: el llavero sólo " +
-               "guarda las claves de " + lista + ".");
+                   "guarda las claves de " + lista + ".",
+               Clase::rechazada);
 }
 
 plataforma::Credencial entrada_del_llavero(std::string_view proveedor) {
@@ -64,10 +65,11 @@ std::string_view recortar_espacios(std::string_view texto) {
 
 Resultado<std::string> clave_a_guardar(std::string_view valor) {
   auto clave = recortar_espacios(valor);
-  if (clave.empty()) return fallo(std::string(kClaveVacia));
+  if (clave.empty()) return fallo(std::string(kClaveVacia), Clase::datos_invalidos);
   if (clave.size() > kTopeDeClave) {
     return fallo("Esa clave tiene " + std::to_string(clave.size()) + " caracteres y el tope son " +
-                 std::to_string(kTopeDeClave) + ": el llavero guarda credenciales, no datos.");
+                     std::to_string(kTopeDeClave) + ": el llavero guarda credenciales, no datos.",
+                 Clase::demasiado_grande);
   }
   return std::string(clave);
 }

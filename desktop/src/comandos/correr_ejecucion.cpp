@@ -110,8 +110,10 @@ Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
 
   const Reloj::time_point inicio = Reloj::now();
 
+  // Each name in order until one starts; the table lists one at least, so a failure is known
+  // when none did, and the sentence quotes the last one.
   std::optional<plataforma::ProcesoHijo> proceso;
-  std::string ultimo_fallo;
+  std::optional<Error> ultimo_fallo;
   for (const auto& nombre : pedido.fila.programas) {
     auto lanzado =
         plataforma::ProcesoHijo::lanzar(nombre, {pedido.fila.archivo_de_script}, carpeta->ruta());
@@ -119,9 +121,11 @@ Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
       proceso.emplace(std::move(lanzado).valor());
       break;
     }
-    ultimo_fallo = std::move(lanzado).error();
+    ultimo_fallo = std::move(lanzado).como_error();
   }
-  if (!proceso) return fallo(texto_no_encontrado(pedido.fila, ultimo_fallo));
+  if (!proceso) {
+    return fallo(texto_no_encontrado(pedido.fila, ultimo_fallo->texto), Clase::no_encontrada);
+  }
 
   BufferAcotado salida(retenido_por_flujo());
   BufferAcotado error(retenido_por_flujo());

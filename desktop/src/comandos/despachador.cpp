@@ -42,7 +42,7 @@ constexpr std::array kOrdenes{
     Orden{"zv_huella", nullptr, zv_huella},
 };
 
-void contestar(marco::Llamada& llamada, Salida salida) {
+void contestar(marco::Llamada& llamada, ResultadoDeOrden salida) {
   if (salida) {
     llamada.respuesta.ok_json(std::move(salida).valor());
   } else {
@@ -55,7 +55,7 @@ asio::awaitable<void> correr_tarea(marco::Llamada llamada, CuerpoDeTarea cuerpo)
   try {
     // Read here, on the runtime's thread, not on the thread that delivered the call.
     marco::leer_argumentos(llamada.argumentos);
-    Salida salida = co_await cuerpo(llamada);
+    ResultadoDeOrden salida = co_await cuerpo(llamada);
     contestar(llamada, std::move(salida));
   } catch (...) {
     fallo_ = std::current_exception();

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "archivos/archivos_frases.hpp"
 #include "archivos/base64.hpp"
 #include "archivos/concedidos.hpp"
-#include "archivos/en_el_pool.hpp"
-#include "archivos/textos.hpp"
 #include "ayudas.hpp"
+#include "comandos/en_el_pool.hpp"
 
 namespace {
 
@@ -274,23 +274,68 @@ TEST_F(Lecturas, AFileSwappedForALinkAfterItsCheckIsReadAsOpened) {
   EXPECT_EQ(shell.llamar("zv_leer_bytes", {{"ruta", archivo}}).texto(), kNoAutorizada);
 }
 
+// The opening steps' refusals carry their kind beside the sentence.
+TEST_F(Lecturas, RefusalsNameTheirKind) {
+  const auto ajeno = carpeta.archivo("ajeno.bin", "x");
+  const auto enorme = carpeta.disperso("enorme.bin", 268'435'457);
+  const auto fifo = carpeta / "tuberia.bin";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  shell.autorizar(enorme);
+  shell.autorizar(fifo);
+  auto& autorizadas = *shell.autorizadas;
+  struct Caso {
+    std::string nombre;
+    zavel::Resultado<plataforma::ArchivoDeLectura> r;
+    std::string error;
+    zavel::Clase clase;
+  };
+  Caso casos[] = {
+      {"not granted", zavel::archivos::abrir_concedido(autorizadas, ajeno), kNoAutorizada,
+       zavel::Clase::no_autorizada},
+      {"over the ceiling", zavel::archivos::abrir_para_leer_entero(autorizadas, enorme),
+       zavel::archivos::texto_archivo_demasiado_grande(268'435'457),
+       zavel::Clase::demasiado_grande},
+      {"a pipe", zavel::archivos::abrir_para_leer_entero(autorizadas, fifo),
+       zavel::archivos::texto_no_es_archivo(fifo), zavel::Clase::no_es_archivo},
+  };
+  for (const auto& c : casos) {
+    ASSERT_FALSE(c.r) << c.nombre;
+    EXPECT_EQ(c.r.error(), c.error) << c.nombre;
+    EXPECT_EQ(c.r.clase(), c.clase) << c.nombre;
+  }
+  const auto verificada = zavel::archivos::verificar_autorizada(autorizadas, ajeno);
+  ASSERT_FALSE(verificada);
+  EXPECT_EQ(verificada.clase(), zavel::Clase::no_autorizada);
+}
+
 TEST(EnElPool, AFailedTaskIsNamedByTheCommandsPrefix) {
-  auto futuro = asio::co_spawn(
-      marco::Runtime::global().ejecutor(),
-      []() -> asio::awaitable<std::optional<zavel::Resultado<std::string>>> {
-        auto trabajo = []() -> zavel::Resultado<std::string> {
-          throw std::runtime_error("sin memoria");
-        };
-        auto r = co_await zavel::archivos::en_el_pool(zavel::archivos::kPrefijoBloque,
-                                                      std::move(trabajo));
-        co_return std::move(r);
-      },
-      asio::use_future);
-  ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  const auto r = *futuro.get();
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("no se pudo leer el bloque: task ")) << r.error();
-  EXPECT_TRUE(r.error().ends_with(" panicked with message sin memoria")) << r.error();
+  struct Caso {
+    std::function<zavel::Resultado<std::string>()> trabajo;
+    std::string_view final;
+    zavel::Clase clase;
+  };
+  const Caso casos[] = {
+      {[]() -> zavel::Resultado<std::string> { throw std::runtime_error("sin memoria"); },
+       " panicked with message sin memoria", zavel::Clase::fallo_de_tarea},
+      {[]() -> zavel::Resultado<std::string> { throw marco::TareaCancelada(); }, " was cancelled",
+       zavel::Clase::cancelada},
+  };
+  for (const auto& c : casos) {
+    auto futuro = asio::co_spawn(
+        marco::Runtime::global().ejecutor(),
+        [&c]() -> asio::awaitable<std::optional<zavel::Resultado<std::string>>> {
+          auto trabajo = c.trabajo;
+          auto r = co_await zavel::comandos::en_el_pool(zavel::archivos::kPrefijoBloque, trabajo);
+          co_return std::move(r);
+        },
+        asio::use_future);
+    ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto r = *futuro.get();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("no se pudo leer el bloque: task ")) << r.error();
+    EXPECT_TRUE(r.error().ends_with(c.final)) << r.error();
+    EXPECT_EQ(r.clase(), c.clase) << r.error();
+  }
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "archivos/archivos_frases.hpp"
 #include "archivos/concedidos.hpp"
-#include "archivos/textos.hpp"
 #include "ayudas.hpp"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "almacen_falso.hpp"
+#include "comandos/clave.hpp"
 #include "comandos/despachador.hpp"
 #include "marco/prueba/aplicacion_de_prueba.hpp"
 
@@ -97,6 +98,19 @@ TEST_F(Llavero, LosArgumentosSeDecodificanAntesQueNada) {
     EXPECT_EQ(c.texto(), caso.error);
   }
   EXPECT_EQ(almacen->llamadas, 0);
+}
+
+TEST(ReglasDelLlavero, LosRechazosDicenSuClase) {
+  const auto proveedor = zavel::comandos::validar_proveedor("ollama");
+  ASSERT_FALSE(proveedor);
+  EXPECT_EQ(proveedor.clase(), zavel::Clase::rechazada);
+  const auto vacia = zavel::comandos::clave_a_guardar(" \n");
+  ASSERT_FALSE(vacia);
+  EXPECT_EQ(vacia.clase(), zavel::Clase::datos_invalidos);
+  const auto larga = zavel::comandos::clave_a_guardar(repetir("k", 1025));
+  ASSERT_FALSE(larga);
+  EXPECT_EQ(larga.clase(), zavel::Clase::demasiado_grande);
+  EXPECT_EQ(larga.error(), kTopeExcedido1025);
 }
 
 TEST_F(Llavero, LaClaveSeRecortaYSeAcota) {

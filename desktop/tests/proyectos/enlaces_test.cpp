@@ -8,8 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "archivos/frases.hpp"
-#include "archivos/textos.hpp"
+#include "archivos/archivos_frases.hpp"
 #include "entorno.hpp"
 
 namespace prueba {

@@ -1,7 +1,7 @@
 // Saving texts and bytes and opening a plan, with scripted dialogs.
 #include <filesystem>
 
-#include "archivos/frases.hpp"
+#include "archivos/archivos_frases.hpp"
 #include "entorno.hpp"
 
 namespace prueba {

@@ -107,6 +107,8 @@ struct TareaCancelada : std::runtime_error {
 
 // The runtime's description of blocking work that did not end normally.
 std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fallo);
+// Its kind: cancelled, or a fault.
+zavel::Clase clase_de_tarea_fallida(std::exception_ptr fallo);
 
 namespace detalle {
 
@@ -151,7 +153,8 @@ auto esperar_tarea_bloqueante(F f) -> asio::awaitable<zavel::Resultado<std::invo
                                                                             asio::use_awaitable);
   co_await std::move(espera);
   if (trabajo->fallo || !trabajo->salida) {
-    co_return zavel::fallo(descripcion_de_tarea_fallida(id, trabajo->fallo));
+    co_return zavel::fallo(descripcion_de_tarea_fallida(id, trabajo->fallo),
+                           clase_de_tarea_fallida(trabajo->fallo));
   }
   co_return std::move(*trabajo->salida);
 }

@@ -94,6 +94,8 @@ class LectorCsv {
 
   // The first error sentence recorded, if any. Once set, every further byte is ignored.
   const std::optional<std::string>& error() const { return error_; }
+  // That error as a value, with the record it was found in. Only once error() is set.
+  zavel::Error error_registrado() const;
 
   // The sample holds its cap of rows (a cap above 0): no later row joins it.
   bool muestra_completa() const { return muestra_max_ > 0 && filas_muestra_ == muestra_max_; }
@@ -147,6 +149,7 @@ class LectorCsv {
   std::optional<std::uint64_t> fin_de_muestra_;
   std::uint64_t lotes_de_muestra_ = 0;  // batches given to the profiler up to the last sample row
   std::uint64_t fin_del_error_ = 0;
+  std::uint64_t fila_del_error_ = 0;
   // Declared last: its workers use `columnas_` and stop before it is released.
   std::unique_ptr<detalle::Perfilador> perfilador_;
 };

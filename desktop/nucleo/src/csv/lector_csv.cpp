@@ -68,7 +68,13 @@ std::size_t LectorCsv::empujar_hasta_limite(std::span<const unsigned char> bytes
 void LectorCsv::fallar(std::string error, std::uint64_t fin) {
   error_ = std::move(error);
   fin_del_error_ = fin;
+  fila_del_error_ = registro_numero_;
   tokenizador_->detener();
+}
+
+zavel::Error LectorCsv::error_registrado() const {
+  return zavel::Error{*error_, zavel::Clase::datos_invalidos,
+                      zavel::Posicion{fila_del_error_, fin_del_error_}};
 }
 
 void LectorCsv::fin_de_registro(std::uint64_t fin) {
@@ -180,7 +186,9 @@ zavel::Resultado<TablaLeida> LectorCsv::terminar(char separador, std::uint64_t b
                                                  std::uint64_t ms) && {
   const detalle::Estado estado = tokenizador_->estado();
   if (estado == detalle::Estado::dentro || estado == detalle::Estado::dentro_tras_cr) {
-    return zavel::fallo(std::string(kTerminaEntreComillas));
+    // The record still open at the end of the input.
+    return zavel::Error{std::string(kTerminaEntreComillas), zavel::Clase::datos_invalidos,
+                        zavel::Posicion{registro_numero_ + 1, consumidos_}};
   }
   if (!error_ && tokenizador_->registro_abierto()) {
     // A last record without a final line break.
@@ -189,10 +197,10 @@ zavel::Resultado<TablaLeida> LectorCsv::terminar(char separador, std::uint64_t b
     pasar_filas();
   }
   if (error_) {
-    return zavel::fallo(std::move(*error_));
+    return error_registrado();
   }
   if (!cabecera_vista_) {
-    return zavel::fallo(std::string(kArchivoVacio));
+    return zavel::fallo(std::string(kArchivoVacio), zavel::Clase::datos_invalidos);
   }
   perfilador_->terminar();
   TablaLeida t;

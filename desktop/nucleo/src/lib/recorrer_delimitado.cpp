@@ -133,7 +133,7 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
 
   // Pass 2: the table, on the same descriptor from its start. Buffers are released when this
   // block ends, before the reply.
-  zavel::Resultado<TablaLeida> tabla = zavel::fallo(std::string());
+  std::optional<zavel::Resultado<TablaLeida>> tabla;
   bool ofrecidas = false;
   bool columnas_aparte = false;
   // The sample is the first rows: once complete it can go ahead while the profile goes on.
@@ -172,7 +172,7 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
     LectorCsv lector(separador, tope, hilos_de_perfil);
     lector.empujar_bloque(resto);
     if (lector.error()) {
-      return zavel::fallo(*lector.error());
+      return lector.error_registrado();
     }
     quizas_adelantar(lector, lector.muestra_completa());
 
@@ -193,7 +193,7 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
       if (!trozo) {
         // What was read before the failure is read through first: an error there comes first.
         if (paralelo) paralelo->vaciar(hecho);
-        if (lector.error()) return zavel::fallo(*lector.error());
+        if (lector.error()) return lector.error_registrado();
         return std::move(trozo).como_error();
       }
       if (trozo->empty()) break;
@@ -204,21 +204,21 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
         if (!lector.error()) hecho(trozo->size(), lector.muestra_completa());
       }
       if (lector.error()) {
-        return zavel::fallo(*lector.error());
+        return lector.error_registrado();
       }
     }
     if (paralelo) {
       paralelo->vaciar(hecho);
-      if (lector.error()) return zavel::fallo(*lector.error());
+      if (lector.error()) return lector.error_registrado();
       paralelo.reset();
     }
     const std::uint64_t ms = milisegundos(reloj() - inicio);
-    tabla = leer_csv(std::move(lector), separador, huella->bytes, ms);
+    tabla.emplace(leer_csv(std::move(lector), separador, huella->bytes, ms));
   }
-  if (!tabla) {
-    return std::move(tabla).como_error();
+  if (!*tabla) {
+    return std::move(*tabla).como_error();
   }
-  return escribir_lectura_de_tabla(*huella, *tabla, columnas_aparte);
+  return escribir_lectura_de_tabla(*huella, **tabla, columnas_aparte);
 }
 
 }  // namespace nucleo

@@ -1,4 +1,4 @@
-// What a command body yields: its reply as compact JSON text, or its error text.
+// What a command body yields: its reply as compact JSON text, or its error.
 #pragma once
 
 #include <asio/awaitable.hpp>
@@ -10,16 +10,16 @@
 
 namespace zavel::comandos {
 
-using Salida = zavel::Resultado<std::string>;
+using ResultadoDeOrden = zavel::Resultado<std::string>;
 
-using CuerpoEnLinea = Salida (*)(marco::Llamada& llamada);
-using CuerpoDeTarea = asio::awaitable<Salida> (*)(marco::Llamada& llamada);
+using CuerpoEnLinea = ResultadoDeOrden (*)(marco::Llamada& llamada);
+using CuerpoDeTarea = asio::awaitable<ResultadoDeOrden> (*)(marco::Llamada& llamada);
 
 // A JSON value as the reply; objects come out with keys in ascending byte order.
-inline Salida json(const nlohmann::json& valor) {
+inline ResultadoDeOrden json(const nlohmann::json& valor) {
   return valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-inline Salida nulo() { return std::string("null"); }
+inline ResultadoDeOrden nulo() { return std::string("null"); }
 
 // The reply of a command whose body is not built in this program yet.
 zavel::Error no_construida(std::string_view orden);

@@ -4,13 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "archivos/abrir_reservar_y_leer.hpp"
+#include "archivos/archivos_frases.hpp"
 #include "archivos/autorizadas.hpp"
 #include "archivos/concedidos.hpp"
-#include "archivos/en_el_pool.hpp"
-#include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
-#include "archivos/reserva_de_respuesta.hpp"
-#include "archivos/textos.hpp"
+#include "archivos/ruta_como_texto.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 #include "nucleo/utf8.hpp"
@@ -44,26 +43,28 @@ Resultado<ProyectoAbierto> abrir_proyecto(archivos::Autorizadas& estado, const s
   auto concedida = archivos::abrir_carpeta_concedida(estado, carpeta);
   if (!concedida) return std::move(concedida).como_error();
   if (nombres.size() > archivos::kMaximoDeArchivosDeProyecto) {
-    return fallo(std::string(archivos::kDemasiadosArchivos));
+    return fallo(archivos::texto_demasiados_archivos(), Clase::demasiado_grande);
   }
   ProyectoAbierto proyecto{std::move(concedida->ruta), {}};
   proyecto.entradas.reserve(nombres.size());
   for (const auto& nombre : nombres) {
     if (!archivos::nombre_de_proyecto(nombre)) {
-      return fallo(archivos::texto_nombre_no_leible(nombre));
+      return fallo(archivos::texto_nombre_no_leible(nombre), Clase::rechazada);
     }
     Entrada& e = proyecto.entradas.emplace_back();
     e.nombre = nombre;
     if (!concedida->abierta) continue;
     auto hallado = concedida->abierta->abrir_archivo(nombre);
-    if (hallado.fuera) return fallo(archivos::texto_nombre_no_leible(nombre));
+    if (hallado.fuera) {
+      return fallo(archivos::texto_nombre_no_leible(nombre), Clase::fuera_de_la_carpeta);
+    }
     // Missing, unreachable, a folder, a pipe or a device: absent, and nothing waits.
     if (!hallado.resultado ||
         hallado.resultado->metadatos().clase != plataforma::ClaseDeArchivo::corriente) {
       continue;
     }
     e.datos = hallado.resultado->metadatos();
-    if (e.datos.tamano > archivos::kTopeDeArchivoDeProyecto) {
+    if (e.datos.tamano > archivos::kTopeDeContenido) {
       e.forma = Entrada::Forma::demasiado_grande;
       continue;
     }
@@ -114,28 +115,27 @@ Resultado<std::string> leer_proyecto(ProyectoAbierto& proyecto) {
 
 }  // namespace
 
-asio::awaitable<Salida> zv_proyecto_leer(marco::Llamada& llamada) {
-  auto est = estado<archivos::Autorizadas>(llamada);
-  if (!est) co_return std::move(est).como_error();
-  auto carpeta = argumento<std::string>(llamada, "carpeta");
-  if (!carpeta) co_return std::move(carpeta).como_error();
-  auto nombres = argumento<std::vector<std::string>>(llamada, "nombres");
-  if (!nombres) co_return std::move(nombres).como_error();
+asio::awaitable<ResultadoDeOrden> zv_proyecto_leer(marco::Llamada& llamada) {
+  auto pedido =
+      todos(estado<archivos::Autorizadas>(llamada), argumento<std::string>(llamada, "carpeta"),
+            argumento<std::vector<std::string>>(llamada, "nombres"));
+  if (!pedido) co_return std::move(pedido).como_error();
+  auto [est, carpeta, nombres] = std::move(pedido).valor();
 
-  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
-  auto abrir = [e = std::move(est).valor(), c = std::move(carpeta).valor(),
-                n = std::move(nombres).valor()] { return abrir_proyecto(*e, c, n); };
-  auto abierto = co_await archivos::en_el_pool(archivos::kPrefijoProyectoLeer, std::move(abrir));
-  if (!abierto) co_return std::move(abierto).como_error();
+  auto abrir = [e = std::move(est), c = std::move(carpeta), n = std::move(nombres)] {
+    return abrir_proyecto(*e, c, n);
+  };
   // Room for every file that will be read, and a little for each entry's other members.
-  std::uint64_t texto = 0;
-  for (const auto& e : abierto->entradas) {
-    texto += 256 + (e.forma == Entrada::Forma::leida ? e.datos.tamano : 0);
-  }
-  co_await archivos::reservar_para_texto(llamada, texto);
-  auto leer = [p = std::move(abierto).valor()]() mutable { return leer_proyecto(p); };
-  Salida salida = co_await archivos::en_el_pool(archivos::kPrefijoProyectoLeer, std::move(leer));
-  co_return std::move(salida);
+  const auto medir = [](const ProyectoAbierto& proyecto) {
+    std::uint64_t texto = 0;
+    for (const auto& e : proyecto.entradas) {
+      texto += 256 + (e.forma == Entrada::Forma::leida ? e.datos.tamano : 0);
+    }
+    return texto;
+  };
+  auto leer = [](ProyectoAbierto& proyecto) { return leer_proyecto(proyecto); };
+  co_return co_await archivos::abrir_reservar_y_leer(llamada, archivos::kPrefijoProyectoLeer, abrir,
+                                                     medir, leer);
 }
 
 }  // namespace zavel::comandos

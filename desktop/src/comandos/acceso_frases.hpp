@@ -1,4 +1,4 @@
-// The sign-in return channel's own texts and fixed values.
+// The sign-in return channel's own sentences and fixed values.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,7 @@ inline constexpr std::string_view kNoSePudoEsperar = "no se pudo esperar la vuel
 
 inline constexpr std::size_t kLargoMaximoDeDireccion = 2048;
 inline constexpr std::chrono::seconds kPlazo{600};
+static_assert(kPlazo == std::chrono::minutes(10), "kSinRespuesta names the wait in words");
 inline constexpr std::chrono::milliseconds kPausa{200};
 // The whole request head of one connection must arrive within this time, however it trickles.
 inline constexpr std::chrono::milliseconds kTiempoDeCabecera{5000};

@@ -5,13 +5,13 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "archivos/archivos_frases.hpp"
 #include "archivos/autorizadas.hpp"
 #include "archivos/concedidos.hpp"
-#include "archivos/en_el_pool.hpp"
-#include "archivos/frases.hpp"
 #include "archivos/nombre_de_proyecto.hpp"
-#include "archivos/textos.hpp"
+#include "archivos/ruta_como_texto.hpp"
 #include "comandos/argumentos.hpp"
+#include "comandos/en_el_pool.hpp"
 #include "comandos/ordenes.hpp"
 
 namespace zavel::comandos {
@@ -20,22 +20,22 @@ using Json = nlohmann::json;
 
 namespace {
 
-Salida escribir_proyecto(archivos::Autorizadas& estado, const std::string& carpeta,
-                         const std::vector<ArchivoDeProyecto>& lista) {
+ResultadoDeOrden escribir_proyecto(archivos::Autorizadas& estado, const std::string& carpeta,
+                                   const std::vector<ArchivoDeProyecto>& lista) {
   auto concedida = archivos::abrir_carpeta_concedida(estado, carpeta);
   if (!concedida) return std::move(concedida).como_error();
   if (!concedida->abierta || !concedida->abierta->es_carpeta()) {
-    return fallo(std::string(archivos::kCarpetaYaNoExiste));
+    return fallo(std::string(archivos::kCarpetaYaNoExiste), Clase::no_encontrada);
   }
   if (lista.size() > archivos::kMaximoDeArchivosDeProyecto) {
-    return fallo(std::string(archivos::kDemasiadosArchivos));
+    return fallo(archivos::texto_demasiados_archivos(), Clase::demasiado_grande);
   }
   for (const auto& a : lista) {
     if (!archivos::nombre_de_proyecto(a.nombre)) {
-      return fallo(archivos::texto_nombre_no_escribible(a.nombre));
+      return fallo(archivos::texto_nombre_no_escribible(a.nombre), Clase::rechazada);
     }
-    if (a.contenido.size() > archivos::kTopeDeArchivoDeProyecto) {
-      return fallo(archivos::texto_demasiado_grande(a.nombre));
+    if (a.contenido.size() > archivos::kTopeDeContenido) {
+      return fallo(archivos::texto_demasiado_grande(a.nombre), Clase::demasiado_grande);
     }
   }
 
@@ -45,7 +45,9 @@ Salida escribir_proyecto(archivos::Autorizadas& estado, const std::string& carpe
   destinos.reserve(lista.size());
   for (const auto& a : lista) {
     destinos.push_back(concedida->abierta->destino(a.nombre));
-    if (destinos.back().fuera) return fallo(archivos::texto_nombre_no_escribible(a.nombre));
+    if (destinos.back().fuera) {
+      return fallo(archivos::texto_nombre_no_escribible(a.nombre), Clase::fuera_de_la_carpeta);
+    }
   }
 
   Json escritos = Json::array();
@@ -54,7 +56,8 @@ Salida escribir_proyecto(archivos::Autorizadas& estado, const std::string& carpe
     auto& destino = destinos[i].resultado;
     if (!destino) return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, destino.error()));
     if (destino->existente() == plataforma::ClaseDeArchivo::otra) {
-      return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, archivos::kNoEsArchivoCorriente));
+      return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, archivos::kNoEsArchivoCorriente),
+                   Clase::no_es_archivo);
     }
     auto escrito = destino->escribir(a.contenido);
     if (!escrito) return fallo(archivos::texto_no_se_pudo_escribir(a.nombre, escrito.error()));
@@ -67,20 +70,17 @@ Salida escribir_proyecto(archivos::Autorizadas& estado, const std::string& carpe
 
 }  // namespace
 
-asio::awaitable<Salida> zv_proyecto_escribir(marco::Llamada& llamada) {
-  auto est = estado<archivos::Autorizadas>(llamada);
-  if (!est) co_return std::move(est).como_error();
-  auto carpeta = argumento<std::string>(llamada, "carpeta");
-  if (!carpeta) co_return std::move(carpeta).como_error();
-  auto lista = argumento<std::vector<ArchivoDeProyecto>>(llamada, "archivos");
-  if (!lista) co_return std::move(lista).como_error();
+asio::awaitable<ResultadoDeOrden> zv_proyecto_escribir(marco::Llamada& llamada) {
+  auto pedido =
+      todos(estado<archivos::Autorizadas>(llamada), argumento<std::string>(llamada, "carpeta"),
+            argumento<std::vector<ArchivoDeProyecto>>(llamada, "archivos"));
+  if (!pedido) co_return std::move(pedido).como_error();
+  auto [est, carpeta, lista] = std::move(pedido).valor();
 
-  // Named locals: g++ 12 destroys temporaries of a co_await operand twice.
-  auto trabajo = [e = std::move(est).valor(), c = std::move(carpeta).valor(),
-                  l = std::move(lista).valor()] { return escribir_proyecto(*e, c, l); };
-  Salida salida =
-      co_await archivos::en_el_pool(archivos::kPrefijoProyectoEscribir, std::move(trabajo));
-  co_return std::move(salida);
+  auto escribir = [e = std::move(est), c = std::move(carpeta), l = std::move(lista)] {
+    return escribir_proyecto(*e, c, l);
+  };
+  co_return co_await en_el_pool(archivos::kPrefijoProyectoEscribir, escribir);
 }
 
 }  // namespace zavel::comandos

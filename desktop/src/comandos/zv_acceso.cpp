@@ -1,18 +1,17 @@
 // Sign-in return channel: the page opens a loopback listener, sends the user to the sign-in
 // bridge page in the system browser, and waits for the browser to come back with the result.
-#include "comandos/acceso.hpp"
-
 #include <algorithm>
 #include <string>
 
 #include "comandos/abridor_del_sistema.hpp"
+#include "comandos/acceso.hpp"
 #include "comandos/acceso_espera.hpp"
+#include "comandos/acceso_frases.hpp"
 #include "comandos/acceso_tabla.hpp"
-#include "comandos/acceso_textos.hpp"
 #include "comandos/argumentos.hpp"
+#include "comandos/en_el_pool.hpp"
 #include "comandos/ordenes.hpp"
 #include "marco/aplicacion.hpp"
-#include "marco/runtime.hpp"
 #include "plataforma/escucha_tcp.hpp"
 
 #ifndef ZAVEL_SITIO
@@ -57,41 +56,38 @@ std::chrono::milliseconds plazo_de_la_espera(const marco::Llamada& llamada) {
 
 std::string_view prefijo_del_puente() { return kPrefijoDelPuente; }
 
-Salida zv_acceso_abrir(marco::Llamada& llamada) {
+ResultadoDeOrden zv_acceso_abrir(marco::Llamada& llamada) {
   auto url = argumento<std::string>(llamada, "url");
   if (!url) return std::move(url).como_error();
-  if (!es_direccion_del_puente(*url)) return fallo(std::string(kSoloSuPagina));
-  auto abierto = abrir_en_navegador(abridor_del_sistema(llamada), *url);
-  if (!abierto) return std::move(abierto).como_error();
-  return nulo();
+  if (!es_direccion_del_puente(*url)) return fallo(std::string(kSoloSuPagina), Clase::rechazada);
+  return abrir_en_navegador(abridor_del_sistema(llamada), *url).and_then(nulo);
 }
 
-Salida zv_acceso_escuchar(marco::Llamada&) {
+ResultadoDeOrden zv_acceso_escuchar(marco::Llamada&) {
   auto escucha = plataforma::EscuchaTcp::abrir_en_loopback();
   if (!escucha) return fallo(std::string(kEscuchaNoAbre) + escucha.error());
   auto puerto = escucha->puerto();
   if (!puerto) return std::move(puerto).como_error();
   try {
-    auto entrada = escuchas_de_acceso().reemplazar(*puerto, std::move(escucha).valor());
-    if (!entrada) return std::move(entrada).como_error();
+    return escuchas_de_acceso()
+        .reemplazar(*puerto, std::move(escucha).valor())
+        .and_then([p = *puerto] {
+          return json({{"puerto", p}});
+        });
   } catch (const std::exception&) {
     // Aborted inside the table's lock, which is now broken.
-    return fallo(std::string(kEstadoInutilizable));
+    return fallo(std::string(kEstadoInutilizable), Clase::fallo_de_tarea);
   }
-  return json({{"puerto", *puerto}});
 }
 
-asio::awaitable<Salida> zv_acceso_esperar(marco::Llamada& llamada) {
+asio::awaitable<ResultadoDeOrden> zv_acceso_esperar(marco::Llamada& llamada) {
   auto puerto = argumento<std::uint16_t>(llamada, "puerto");
   if (!puerto) co_return std::move(puerto).como_error();
-  const std::uint16_t p = *puerto;
-  const std::chrono::milliseconds plazo = plazo_de_la_espera(llamada);
-  auto tarea = co_await marco::esperar_tarea_bloqueante(
-      [p, plazo] { return esperar_vuelta_de_acceso(p, plazo); });
-  if (!tarea) co_return fallo(std::string(kNoSePudoEsperar) + tarea.error());
-  Resultado<std::string> vuelta = std::move(tarea).valor();
-  if (!vuelta) co_return std::move(vuelta).como_error();
-  co_return json(vuelta.valor());
+  auto esperar = [p = *puerto, plazo = plazo_de_la_espera(llamada)] {
+    return esperar_vuelta_de_acceso(p, plazo).and_then(
+        [](std::string consulta) { return json(consulta); });
+  };
+  co_return co_await en_el_pool(kNoSePudoEsperar, esperar);
 }
 
 }  // namespace zavel::comandos

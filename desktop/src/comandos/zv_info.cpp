@@ -1,7 +1,6 @@
-// System information and theme.
+// zv_info: what the shell is and can read, fixed for the build.
 #include <string_view>
 
-#include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
 
 namespace zavel::comandos {
@@ -45,23 +44,6 @@ const std::string& texto_de_informe() {
 
 }  // namespace
 
-Salida zv_info(marco::Llamada&) { return texto_de_informe(); }
-
-Salida zv_tema(marco::Llamada& llamada) {
-  auto tema = argumento<std::string>(llamada, "tema");
-  if (!tema) return std::move(tema).como_error();
-  marco::Tema elegido;
-  if (*tema == "claro") {
-    elegido = marco::Tema::claro;
-  } else if (*tema == "oscuro") {
-    elegido = marco::Tema::oscuro;
-  } else if (*tema == "auto") {
-    elegido = marco::Tema::sistema;
-  } else {
-    return fallo("«" + *tema + "» no es un tema de Zavel (auto, claro, oscuro).");
-  }
-  llamada.app->poner_tema(llamada.ventana, elegido);
-  return nulo();
-}
+ResultadoDeOrden zv_info(marco::Llamada&) { return texto_de_informe(); }
 
 }  // namespace zavel::comandos
