@@ -125,18 +125,18 @@ class Respuestas(PruebaDeVentana):
         a, b = soltar(self.d, rutas)["paths"]
         with open(rutas[1], "rb") as f:
             esperado = f.read()
-        for _ in range(3):
-            self.d.execute_script(
-                "window.__MARCO__.invoke('zv_leer_bytes', {ruta: arguments[0]});"
-                "location.href = arguments[1];", a, ORIGEN + "/e2e/marco.html")
-            esperar(lambda: self.d.execute_script(
-                "return document.readyState === 'complete' && !!window.__MARCO__ && !window.crudas"))
-            self.d.execute_script("window.crudas = [];")
-            self.d.set_script_timeout(120)
-            estado, leido = invocar(self.d, "zv_leer_bytes", {"ruta": b})
-            self.assertEqual(estado, "ok", leido)
-            self.assertEqual(base64.b64decode(leido["base64"]), esperado)
-
+        # The drop's listener took the first number: the read is the document's second call,
+        # as it is in the next document, after one call of its own.
+        self.d.execute_script(
+            "window.__MARCO__.invoke('zv_leer_bytes', {ruta: arguments[0]});"
+            "location.href = arguments[1];", a, ORIGEN + "/e2e/marco.html")
+        esperar(lambda: self.d.execute_script(
+            "return document.readyState === 'complete' && !!window.__MARCO__ && !window.soltadas"))
+        self.assertEqual(invocar(self.d, "zv_info")[0], "ok")
+        self.d.set_script_timeout(120)
+        estado, leido = invocar(self.d, "zv_leer_bytes", {"ruta": b})
+        self.assertEqual(estado, "ok", leido)
+        self.assertEqual(base64.b64decode(leido["base64"]), esperado)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
