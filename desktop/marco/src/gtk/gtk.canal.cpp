@@ -15,7 +15,6 @@
 #include <gio/gunixfdlist.h>
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -77,9 +76,7 @@ using TextoDeParte = std::variant<std::string, plataforma::MemoriaCompartida>;
 
 TextoDeParte texto_de_parte(std::string json) {
   if (json.size() < kRespuestaGrande || sin_extension.load()) return json;
-  json.push_back('\0');
-  auto m = plataforma::MemoriaCompartida::con("marco-parte", json);
-  json.pop_back();
+  auto m = plataforma::MemoriaCompartida::con("marco-parte", {json, std::string_view("", 1)});
   if (!m) return json;
   return std::move(m).valor();
 }
@@ -104,7 +101,7 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
   Entrega(const Entrega&) = delete;
   Entrega& operator=(const Entrega&) = delete;
 
-  // An unanswered call's reply object goes unanswered: the page's end of it rejects.
+  // Still held only by a call dropped before its answer could go out.
   ~Entrega() {
     if (respuesta_) webkit_script_message_reply_unref(respuesta_);
     g_object_unref(contexto_);
@@ -127,7 +124,7 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
   void avanzar() {
     while (!en_camino_ && !cola_.empty()) {
       TextoDeParte t = std::move(cola_.front());
-      cola_.pop_front();
+      cola_.erase(cola_.begin());
       if (auto* m = std::get_if<plataforma::MemoriaCompartida>(&t)) {
         if (enviar_a_la_extension(std::move(*m))) return;
       } else {
@@ -150,10 +147,10 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
   void enviar_por_guion(std::string json) {
     if (!propio()) return;
     const bool grande = json.size() >= kRespuestaGrande;
-    json.push_back('\0');
     auto* texto = new std::string(std::move(json));
+    // With the NUL that ends every std::string.
     GBytes* bytes = g_bytes_new_with_free_func(
-        texto->data(), texto->size(), [](gpointer t) { delete static_cast<std::string*>(t); },
+        texto->data(), texto->size() + 1, [](gpointer t) { delete static_cast<std::string*>(t); },
         texto);
     enviar_por_guion(bytes);
     if (grande) despues_de_una_respuesta_grande();
@@ -268,7 +265,8 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
   JSCContext* contexto_;
   WebKitWebView* vista_;
   std::string id_;
-  std::deque<TextoDeParte> cola_;
+  // Few parts per call: a vector, which costs nothing until one comes.
+  std::vector<TextoDeParte> cola_;
   bool en_camino_ = false;
   std::optional<Salida> salida_;
   std::vector<std::shared_ptr<void>> retenidos_;
@@ -281,7 +279,8 @@ class CanalGtk : public CanalDeRespuesta {
       : entrega_(std::make_shared<Entrega>(respuesta, contexto, vista, id)),
         puede_adelantar_(!id.empty() && vista) {}
 
-  // The delivery state is let go on the main thread, where it lives.
+  // A channel dropped unanswered lets go of its delivery state on the main thread, where it
+  // lives.
   ~CanalGtk() override {
     if (entrega_) en_hilo_principal([e = std::move(entrega_)] {});
   }
@@ -319,17 +318,20 @@ class CanalGtk : public CanalDeRespuesta {
     en_hilo_principal([e = entrega_, texto] { e->poner_parte(std::move(*texto)); });
   }
 
+  // The delivery state goes along with the answer: the channel lets go of it here, so that
+  // the last of it is let go on the main thread.
   void enviar(Salida salida) {
     respondida_ = true;
+    auto e = std::move(entrega_);
     // An answer made on the main thread (inline commands) goes out at once unless parts wait.
     if (en_el_hilo_principal()) {
-      entrega_->poner_salida(std::move(salida), std::move(retenidos_));
+      e->poner_salida(std::move(salida), std::move(retenidos_));
       return;
     }
-    en_hilo_principal(
-        [e = entrega_, salida = std::move(salida), retenidos = std::move(retenidos_)]() mutable {
-          e->poner_salida(std::move(salida), std::move(retenidos));
-        });
+    en_hilo_principal([e = std::move(e), salida = std::move(salida),
+                       retenidos = std::move(retenidos_)]() mutable {
+      e->poner_salida(std::move(salida), std::move(retenidos));
+    });
   }
 
   std::shared_ptr<Entrega> entrega_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "zavel/resultado.hpp"
@@ -14,8 +15,9 @@ namespace plataforma {
 // off the main thread.
 class MemoriaCompartida {
  public:
-  // The error is "{message} (os error {n})".
-  static zavel::Resultado<MemoriaCompartida> con(std::string_view nombre, std::string_view bytes);
+  // The pieces one after another. The error is "{message} (os error {n})".
+  static zavel::Resultado<MemoriaCompartida> con(std::string_view nombre,
+                                                 std::initializer_list<std::string_view> trozos);
 
   MemoriaCompartida(MemoriaCompartida&& otra) noexcept;
   MemoriaCompartida& operator=(MemoriaCompartida&& otra) noexcept;
