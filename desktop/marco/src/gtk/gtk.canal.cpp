@@ -14,7 +14,6 @@
 
 #include <gio/gunixfdlist.h>
 
-#include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -37,9 +36,6 @@ constexpr std::size_t kRespuestaGrande = std::size_t{1} << 20;
 constexpr guint kEsperaDeRecorte = 200;
 // The message the extension answers.
 constexpr const char* kMensajeDeParte = "marco:parte";
-
-// Set once a view answered that no extension took the message: no more shared memory then.
-std::atomic<bool> sin_extension{false};
 
 // Gives the heap's free memory back after large replies: the threads that wrote them leave
 // their freed room to the allocator, which otherwise keeps it. Main thread.
@@ -75,7 +71,7 @@ std::string origen_de(const gchar* uri) {
 using TextoDeParte = std::variant<std::string, plataforma::MemoriaCompartida>;
 
 TextoDeParte texto_de_parte(std::string json) {
-  if (json.size() < kRespuestaGrande || sin_extension.load()) return json;
+  if (json.size() < kRespuestaGrande) return json;
   auto m = plataforma::MemoriaCompartida::con("marco-parte", {json, std::string_view("", 1)});
   if (!m) return json;
   return std::move(m).valor();
@@ -208,7 +204,6 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
           e->entrega->en_camino_ = false;
           if (error && g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR,
                                        WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
-            sin_extension = true;
             e->entrega->enviar_desde_memoria(std::move(e->memoria));
           }
           if (error) g_error_free(error);
