@@ -1,6 +1,7 @@
 """What installing the shell puts on a machine: `cmake --install` into a temporary prefix, and
 the Debian package that CPack makes from the same rules."""
 import configparser
+import glob
 import os
 import struct
 import subprocess
@@ -53,6 +54,10 @@ class Instalacion(unittest.TestCase):
 
     def test_cada_archivo_en_su_sitio(self):
         self.assertTrue(os.access(self.ruta("bin/zavel"), os.X_OK))
+        # The web process extension, alone in its folder (the engine loads all that is there).
+        carpetas = glob.glob(self.ruta("lib*/**/zavel/extension"), recursive=True)
+        self.assertEqual(len(carpetas), 1, carpetas)
+        self.assertEqual(os.listdir(carpetas[0]), ["libmarco-respuestas.so"])
         for relativa in (f"share/applications/{ID}.desktop", f"share/metainfo/{ID}.metainfo.xml",
                          f"{HICOLOR}/scalable/apps/{ID}.svg"):
             self.assertTrue(os.path.isfile(self.ruta(relativa)), relativa)

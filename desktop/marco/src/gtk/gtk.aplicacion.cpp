@@ -9,6 +9,7 @@
 
 #include "gtk.dialogos.hpp"
 #include "gtk.enlace.hpp"
+#include "gtk.extension.hpp"
 #include "gtk.servicios.hpp"
 #include "marco/actualizacion/servicio.hpp"
 #include "marco/backend_gtk.hpp"
@@ -149,6 +150,7 @@ zavel::Resultado<void> AplicacionGtk::crear_contexto_web() {
   contexto_web_ = webkit_web_context_new_with_website_data_manager(gestor);
   g_object_unref(gestor);
   conectar_esquema(*this, contexto_web_);
+  cargar_extension(contexto_web_);
   WebKitSecurityManager* seguridad = webkit_web_context_get_security_manager(contexto_web_);
   webkit_security_manager_register_uri_scheme_as_secure(seguridad, kEsquema);
   if (automatizacion_) {

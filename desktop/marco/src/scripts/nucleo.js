@@ -39,19 +39,24 @@
   // arrival (null until one comes).
   const adelantadas = new Map();
   const ninguna = Object.freeze([]);
-  let ultimaLlamada = 0;
+  // Numbers start at random, so that a part sent to a document that has since been replaced by
+  // another of the application finds no call of that number waiting there.
+  let ultimaLlamada = window.crypto.getRandomValues(new Uint32Array(1))[0] * 2048;
 
+  // True when the call waits for it.
   function recibirParte(id, texto) {
-    if (!adelantadas.has(id)) return;
+    if (!adelantadas.has(id)) return false;
     let valor;
     try { valor = deTexto(texto); } catch (e) { valor = e; }
     let lista = adelantadas.get(id);
     if (lista === null) adelantadas.set(id, lista = []);
     lista.push(valor);
+    return true;
   }
 
   // A small answer is the text {"ok":..,"valor"|"error":..}; a large one is {valor, partes?}
-  // with the value's JSON text, and where each part sent ahead goes in it. Failures go to
+  // with the value's JSON text, and where each part sent ahead goes in it: a part at the empty
+  // path is the whole value, and the others go into it. Failures go to
   // `rechazar` rather than being thrown: a throw costs the engine a stack capture, on every
   // failed call.
   function desenvolver(respuesta, partes, resolver, rechazar) {
@@ -61,13 +66,15 @@
       else rechazar(r.error);
       return;
     }
-    const valor = deTexto(respuesta.valor);
     const rutas = typeof respuesta.partes === 'string' ? deTexto(respuesta.partes) : [];
     if (rutas.length !== partes.length || partes.some(function (p) { return p instanceof Error; })) {
       rechazar('La respuesta de la orden llegó incompleta.');
       return;
     }
+    const entera = rutas.findIndex(function (ruta) { return ruta.length === 0; });
+    const valor = entera < 0 ? deTexto(respuesta.valor) : partes[entera];
     rutas.forEach(function (ruta, i) {
+      if (i === entera) return;
       let destino = valor;
       for (let k = 0; k < ruta.length - 1; k++) destino = destino[ruta[k]];
       destino[ruta[ruta.length - 1]] = partes[i];

@@ -1,0 +1,38 @@
+// Bytes held in anonymous shared memory, to be handed to another process by descriptor: the
+// receiver maps them instead of taking a copy through a socket.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "zavel/resultado.hpp"
+
+namespace plataforma {
+
+// Sealed once written: whoever receives the descriptor can neither change nor resize the
+// bytes. Closed when destroyed. Any thread; creating one copies the bytes, so keep large ones
+// off the main thread.
+class MemoriaCompartida {
+ public:
+  // The pieces one after another. The error is "{message} (os error {n})".
+  static zavel::Resultado<MemoriaCompartida> con(std::string_view nombre,
+                                                 std::initializer_list<std::string_view> trozos);
+
+  MemoriaCompartida(MemoriaCompartida&& otra) noexcept;
+  MemoriaCompartida& operator=(MemoriaCompartida&& otra) noexcept;
+  MemoriaCompartida(const MemoriaCompartida&) = delete;
+  MemoriaCompartida& operator=(const MemoriaCompartida&) = delete;
+  ~MemoriaCompartida();
+
+  // Stays owned by this object: a receiver that keeps it takes a duplicate.
+  int descriptor() const { return fd_; }
+  std::uint64_t tamano() const { return tamano_; }
+
+ private:
+  MemoriaCompartida(int fd, std::uint64_t tamano) : fd_(fd), tamano_(tamano) {}
+  int fd_ = -1;
+  std::uint64_t tamano_ = 0;
+};
+
+}  // namespace plataforma

@@ -1,0 +1,32 @@
+// Shared memory handed to another process: what it holds, and that the receiver cannot change it.
+#include "plataforma/memoria_compartida.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+
+using plataforma::MemoriaCompartida;
+
+TEST(MemoriaCompartida, GuardaLosTrozosSeguidosYQuedaSellada) {
+  const std::string grande(3 << 20, 'x');
+  auto m = MemoriaCompartida::con("prueba", {"{\"a\":", grande, std::string_view("", 1)});
+  ASSERT_TRUE(m) << m.error();
+  const std::uint64_t esperado = 5 + grande.size() + 1;
+  EXPECT_EQ(m->tamano(), esperado);
+
+  // Read through a descriptor of its own, as the receiver gets it.
+  const int fd = fcntl(m->descriptor(), F_DUPFD_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(lseek(fd, 0, SEEK_END), static_cast<off_t>(esperado));
+  std::string leido(esperado, '?');
+  ASSERT_EQ(pread(fd, leido.data(), leido.size(), 0), static_cast<ssize_t>(esperado));
+  EXPECT_EQ(leido, "{\"a\":" + grande + std::string(1, '\0'));
+
+  EXPECT_EQ(pwrite(fd, "y", 1, 0), -1);
+  EXPECT_NE(ftruncate(fd, 1), 0);
+  EXPECT_EQ(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
+  close(fd);
+}

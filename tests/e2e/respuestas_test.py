@@ -1,0 +1,142 @@
+"""Large replies: a value of a mebibyte or more reaches the page as a part of its own, through
+the web process extension by shared memory or, without the extension, as any other part. The
+page gets the same value either way, and a part only reaches the call that waits for it."""
+import base64
+import json
+import os
+import shutil
+import unittest
+
+from comun import ORIGEN, PruebaDeVentana, abrir_sesion, esperar, invocar, soltar
+
+UMBRAL = 2**20
+
+# The reply as the core script receives it, before it makes the value: a large value comes as a
+# part at the empty path, with only `null` in the reply.
+VIGILAR = (
+    "if (!window.crudas) {"
+    "  window.crudas = [];"
+    "  const then = Promise.prototype.then;"
+    "  Promise.prototype.then = function (f, g) {"
+    "    if (typeof f === 'function') { const f0 = f; f = function (v) {"
+    "      if (typeof v === 'string') window.crudas.push('texto');"
+    "      else if (v && typeof v === 'object' && 'valor' in v)"
+    "        window.crudas.push(v.valor + ' ' + v.partes);"
+    "      return f0(v); }; }"
+    "    return then.call(this, f, g);"
+    "  };"
+    "}")
+
+
+def texto_de_lectura(nombre, datos):
+    """The reply of zv_leer_bytes as the shell writes it."""
+    return json.dumps({"base64": base64.b64encode(datos).decode(), "bytes": len(datos),
+                       "nombre": nombre}, separators=(",", ":"))
+
+
+def tabla_csv(casa, filas):
+    """A CSV with escapes, accents and characters outside the BMP."""
+    ruta = os.path.join(casa, "tabla.csv")
+    with open(ruta, "w", encoding="utf-8") as f:
+        f.write("a,b,c\n" + "".join(f'{a},"{b.replace(chr(34), chr(34) * 2)}",{c}\n'
+                                    for a, b, c in filas))
+    return ruta
+
+
+def abrir_tabla(d, ruta):
+    texto = d.execute_async_script(
+        "const hecho = arguments[arguments.length - 1];"
+        "window.__MARCO__.invoke('zv_abrir', {ruta: arguments[0], muestraMax: 100000})"
+        ".then(v => hecho(JSON.stringify(v)), e => hecho(['error', e]));", ruta)
+    return texto
+
+
+class Respuestas(PruebaDeVentana):
+    def setUp(self):
+        super().setUp()
+        self.programa = None
+
+    def tearDown(self):
+        self.d.quit()
+        super().tearDown()
+
+    def comprobar_valores(self, largos):
+        """zv_leer_bytes of files whose replies are these lengths, and zv_abrir of a table of
+        non-ASCII text well over the threshold."""
+        datos = os.urandom(786300)
+        casos = []
+        for largo in largos:
+            sobra = largo - len(texto_de_lectura("", datos))
+            nombre = "n" * (sobra - 4) + ".bin"
+            self.assertEqual(len(texto_de_lectura(nombre, datos)), largo)
+            ruta = os.path.join(self.casa, nombre)
+            with open(ruta, "wb") as f:
+                f.write(datos)
+            casos.append((largo, ruta))
+        filas = [[f"fila {i}", "cañón \"ñ\" \\ 😀", str(i)] for i in range(40000)]
+        soltadas = soltar(self.d, [r for _, r in casos] + [tabla_csv(self.casa, filas)])["paths"]
+        self.d.execute_script(VIGILAR)
+
+        for (largo, _), ruta in zip(casos, soltadas):
+            with self.subTest(largo=largo):
+                estado, leido = invocar(self.d, "zv_leer_bytes", {"ruta": ruta})
+                self.assertEqual(estado, "ok", leido)
+                self.assertEqual(leido["bytes"], len(datos))
+                self.assertEqual(base64.b64decode(leido["base64"]), datos)
+                self.assertEqual(leido["nombre"], os.path.basename(ruta))
+                self.assertEqual(self.d.execute_script("return window.crudas.splice(0)"),
+                                 ["null [[]]" if largo >= UMBRAL else "texto"])
+
+        texto = abrir_tabla(self.d, soltadas[-1])
+        self.assertIsInstance(texto, str, texto)
+        tabla = json.loads(texto)["tabla"]
+        self.assertGreater(len(texto.encode()), UMBRAL)
+        crudas = self.d.execute_script("return window.crudas.splice(0)")
+        self.assertEqual([c for c in crudas if c != "texto"], ["null [[]]"])
+        self.assertEqual(list(tabla), ["bytes", "columnas", "filas", "filasMuestra", "ms",
+                                       "muestreada", "perfil", "separador"])
+        self.assertEqual([c["valores"] for c in tabla["columnas"]],
+                         [[f[k] for f in filas] for k in range(3)])
+
+    def test_mismo_valor_a_ambos_lados_del_umbral(self):
+        self.d = self.sesion()
+        self.comprobar_valores((UMBRAL - 1, UMBRAL))
+
+    def test_sin_la_extension_el_mismo_valor(self):
+        # The program alone, away from the folder it finds the extension in.
+        aparte = os.path.join(self.casa, "aparte")
+        os.makedirs(aparte)
+        programa = os.path.join(aparte, "zavel")
+        shutil.copy2(os.environ["ZAVEL"], programa)
+        self.d = abrir_sesion(programa)
+        self.comprobar_valores((UMBRAL,))
+
+    def test_una_parte_solo_llega_a_la_llamada_que_la_espera(self):
+        # A large read still being made when its document is replaced by another document of
+        # the application, which then makes the same read of another file: each value, if it
+        # arrives, is its own file's.
+        self.d = self.sesion()
+        rutas = []
+        for nombre in ("a.bin", "b.bin"):
+            ruta = os.path.join(self.casa, nombre)
+            with open(ruta, "wb") as f:
+                f.write(os.urandom(24 * UMBRAL))
+            rutas.append(ruta)
+        a, b = soltar(self.d, rutas)["paths"]
+        with open(rutas[1], "rb") as f:
+            esperado = f.read()
+        # The drop's listener took the first number: the read is the document's second call,
+        # as it is in the next document, after one call of its own.
+        self.d.execute_script(
+            "window.__MARCO__.invoke('zv_leer_bytes', {ruta: arguments[0]});"
+            "location.href = arguments[1];", a, ORIGEN + "/e2e/marco.html")
+        esperar(lambda: self.d.execute_script(
+            "return document.readyState === 'complete' && !!window.__MARCO__ && !window.soltadas"))
+        self.assertEqual(invocar(self.d, "zv_info")[0], "ok")
+        self.d.set_script_timeout(120)
+        estado, leido = invocar(self.d, "zv_leer_bytes", {"ruta": b})
+        self.assertEqual(estado, "ok", leido)
+        self.assertEqual(base64.b64decode(leido["base64"]), esperado)
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
