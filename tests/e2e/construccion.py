@@ -6,5 +6,5 @@ import os
 def usar(construccion):
     os.environ["ZAVEL"] = os.path.join(construccion, "desktop", "zavel")
     e2e = os.path.join(construccion, "tests", "e2e")
-    os.environ.setdefault("ZAVEL_PRUEBA", os.path.join(e2e, "zavel-prueba"))
+    os.environ.setdefault("ZAVEL_PRUEBA", os.path.join(construccion, "desktop", "zavel-prueba"))
     os.environ.setdefault("ORIGEN_DE_ARRASTRE", os.path.join(e2e, "origen_de_arrastre"))

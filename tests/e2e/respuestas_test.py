@@ -7,7 +7,7 @@ import os
 import shutil
 import unittest
 
-from comun import ORIGEN, PruebaDeVentana, abrir_sesion, esperar, invocar, soltar
+from comun import ORIGEN, ZAVEL_PRUEBA, PruebaDeVentana, abrir_sesion, esperar, invocar, soltar
 
 UMBRAL = 2**20
 
@@ -114,8 +114,8 @@ class Respuestas(PruebaDeVentana):
     def test_una_parte_solo_llega_a_la_llamada_que_la_espera(self):
         # A large read still being made when its document is replaced by another document of
         # the application, which then makes the same read of another file: each value, if it
-        # arrives, is its own file's.
-        self.d = self.sesion()
+        # arrives, is its own file's. The test program has the second document.
+        self.d = self.sesion(ZAVEL_PRUEBA)
         rutas = []
         for nombre in ("a.bin", "b.bin"):
             ruta = os.path.join(self.casa, nombre)
