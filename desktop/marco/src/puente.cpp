@@ -105,28 +105,34 @@ struct Puente::Operaciones {
     llamada.respuesta.ok(json(texto));
   }
 
-  static void escuchar(Puente& p, Llamada& llamada) {
+  // The event and the listener's id of listen / unlisten.
+  static std::optional<std::pair<std::string, std::int64_t>> oyente(Llamada& llamada,
+                                                                    std::string_view clave_id) {
     auto e = leer<NombreDeEvento>(llamada, "event");
-    if (!e) return;
-    auto id = leer<IdDeOyente>(llamada, "handler");
-    if (!id) return;
+    if (!e) return std::nullopt;
+    auto id = leer<IdDeOyente>(llamada, clave_id);
+    if (!id) return std::nullopt;
+    return std::pair{std::move(e->nombre), id->id};
+  }
+
+  static void escuchar(Puente& p, Llamada& llamada) {
+    auto o = oyente(llamada, "handler");
+    if (!o) return;
     {
       std::lock_guard b(p.mutex_);
-      p.oyentes_[{llamada.ventana, e->nombre}].insert(id->id);
+      p.oyentes_[{llamada.ventana, o->first}].insert(o->second);
     }
-    llamada.respuesta.ok(json(id->id));
+    llamada.respuesta.ok(json(o->second));
   }
 
   static void dejar_de_escuchar(Puente& p, Llamada& llamada) {
-    auto e = leer<NombreDeEvento>(llamada, "event");
-    if (!e) return;
-    auto id = leer<IdDeOyente>(llamada, "eventId");
-    if (!id) return;
+    auto o = oyente(llamada, "eventId");
+    if (!o) return;
     {
       std::lock_guard b(p.mutex_);
-      auto it = p.oyentes_.find(std::pair{llamada.ventana, e->nombre});
+      auto it = p.oyentes_.find(std::pair{llamada.ventana, o->first});
       if (it != p.oyentes_.end()) {
-        it->second.erase(id->id);
+        it->second.erase(o->second);
         if (it->second.empty()) p.oyentes_.erase(it);
       }
     }
