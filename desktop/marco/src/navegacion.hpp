@@ -7,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace marco {
+#include "marco/motor.hpp"  // OrigenesDeLaVentana
 
-struct OrigenesDeLaVentana {
-  // The application's own content: its scheme, and the development server in development
-  // builds. Only these get the page scripts and the bridge.
-  std::vector<std::string> propios;
-  // Outside origins the policy lets into frames (frame-src): they may load, in a frame.
-  std::vector<std::string> en_marcos;
-};
+namespace marco {
 
 enum class Navegacion { permitir, al_navegador, rechazar };
 

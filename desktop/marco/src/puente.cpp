@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "marco/argumentos.hpp"
+
 namespace marco {
 
 namespace {
@@ -32,65 +34,178 @@ bool nombre_de_evento_valido(std::string_view n) {
   return true;
 }
 
-std::string argumento_invalido(std::string_view orden, std::string_view clave,
-                               std::string_view motivo) {
-  return "invalid args `" + std::string(clave) + "` for command `" + std::string(orden) +
-         "`: " + std::string(motivo);
-}
-
-const json* miembro(const Llamada& llamada, const char* clave) {
-  const auto* j = std::get_if<json>(&llamada.argumentos);
-  if (!j || !j->is_object()) return nullptr;
-  auto it = j->find(clave);
-  return it == j->end() ? nullptr : &*it;
-}
-
-// A required text argument; answers the call with the error when it is missing or not text.
-std::optional<std::string> texto(Llamada& llamada, const char* clave) {
-  const json* v = miembro(llamada, clave);
-  if (!v) {
-    llamada.respuesta.error(argumento_invalido(
-        llamada.orden, clave, "command " + llamada.orden + " missing required key " + clave));
-    return std::nullopt;
-  }
-  if (!v->is_string()) {
-    llamada.respuesta.error(argumento_invalido(llamada.orden, clave, "expected a string"));
-    return std::nullopt;
-  }
-  return v->get<std::string>();
-}
-
-std::optional<std::string> evento(Llamada& llamada) {
-  auto e = texto(llamada, "event");
-  if (e && !nombre_de_evento_valido(*e)) {
-    llamada.respuesta.error(argumento_invalido(
-        llamada.orden, "event",
-        "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
-    return std::nullopt;
-  }
-  return e;
-}
-
-std::optional<std::int64_t> entero(Llamada& llamada, const char* clave) {
-  const json* v = miembro(llamada, clave);
-  if (!v) {
-    llamada.respuesta.error(argumento_invalido(
-        llamada.orden, clave, "command " + llamada.orden + " missing required key " + clave));
-    return std::nullopt;
-  }
-  if (!v->is_number_integer()) {
-    llamada.respuesta.error(argumento_invalido(llamada.orden, clave, "expected an integer"));
-    return std::nullopt;
-  }
-  return v->get<std::int64_t>();
-}
+// The arguments of the event operations.
+struct NombreDeEvento {
+  std::string nombre;
+};
+struct IdDeOyente {
+  std::int64_t id;
+};
+// A window label, or {label} / {kind, label}.
+struct DestinoDeEvento {
+  std::string etiqueta;
+};
 
 std::string carga_de_evento(const Llamada& llamada) {
-  const json* p = miembro(llamada, "payload");
-  return p ? p->dump(-1, ' ', false, json::error_handler_t::replace) : std::string("null");
+  const auto* j = std::get_if<json>(&llamada.argumentos);
+  if (!j || !j->is_object()) return "null";
+  auto p = j->find("payload");
+  return p != j->end() ? p->dump(-1, ' ', false, json::error_handler_t::replace)
+                       : std::string("null");
 }
 
 }  // namespace
+
+template <>
+struct Decodificador<NombreDeEvento> {
+  static zavel::Resultado<NombreDeEvento> decodificar(const json& v, std::string_view) {
+    if (!v.is_string()) return zavel::fallo(std::string("expected a string"));
+    if (!nombre_de_evento_valido(v.get_ref<const std::string&>())) {
+      return zavel::fallo(std::string(
+          "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."));
+    }
+    return NombreDeEvento{v.get<std::string>()};
+  }
+};
+
+template <>
+struct Decodificador<IdDeOyente> {
+  static zavel::Resultado<IdDeOyente> decodificar(const json& v, std::string_view) {
+    if (!v.is_number_integer()) return zavel::fallo(std::string("expected an integer"));
+    return IdDeOyente{v.get<std::int64_t>()};
+  }
+};
+
+template <>
+struct Decodificador<DestinoDeEvento> {
+  static zavel::Resultado<DestinoDeEvento> decodificar(const json& v, std::string_view) {
+    if (v.is_string()) return DestinoDeEvento{v.get<std::string>()};
+    if (v.is_object() && v.contains("label") && v["label"].is_string())
+      return DestinoDeEvento{v["label"].get<std::string>()};
+    return zavel::fallo(std::string("expected a window label"));
+  }
+};
+
+// The framework's own operations, by "<module>|<operation>".
+struct Puente::Operaciones {
+  using Cuerpo = void (*)(Puente& p, Llamada& llamada);
+
+  // The value of a decoded argument; the call is answered with the error otherwise.
+  template <class T>
+  static std::optional<T> leer(Llamada& llamada, std::string_view clave) {
+    auto r = argumento<T>(llamada, clave, kPorClaveDelMarco);
+    if (!r) {
+      llamada.respuesta.error(r.error());
+      return std::nullopt;
+    }
+    return std::move(r).valor();
+  }
+
+  static void responder_texto(Llamada& llamada, const std::string& texto) {
+    llamada.respuesta.ok(json(texto));
+  }
+
+  // The event and the listener's id of listen / unlisten.
+  static std::optional<std::pair<std::string, std::int64_t>> oyente(Llamada& llamada,
+                                                                    std::string_view clave_id) {
+    auto e = leer<NombreDeEvento>(llamada, "event");
+    if (!e) return std::nullopt;
+    auto id = leer<IdDeOyente>(llamada, clave_id);
+    if (!id) return std::nullopt;
+    return std::pair{std::move(e->nombre), id->id};
+  }
+
+  static void escuchar(Puente& p, Llamada& llamada) {
+    auto o = oyente(llamada, "handler");
+    if (!o) return;
+    {
+      std::lock_guard b(p.mutex_);
+      p.oyentes_[{llamada.ventana, o->first}].insert(o->second);
+    }
+    llamada.respuesta.ok(json(o->second));
+  }
+
+  static void dejar_de_escuchar(Puente& p, Llamada& llamada) {
+    auto o = oyente(llamada, "eventId");
+    if (!o) return;
+    {
+      std::lock_guard b(p.mutex_);
+      auto it = p.oyentes_.find(std::pair{llamada.ventana, o->first});
+      if (it != p.oyentes_.end()) {
+        it->second.erase(o->second);
+        if (it->second.empty()) p.oyentes_.erase(it);
+      }
+    }
+    llamada.respuesta.ok_json("null");
+  }
+
+  static void emitir(Puente& p, Llamada& llamada) {
+    auto e = leer<NombreDeEvento>(llamada, "event");
+    if (!e) return;
+    p.app_.emitir(e->nombre, carga_de_evento(llamada));
+    llamada.respuesta.ok_json("null");
+  }
+
+  static void emitir_a(Puente& p, Llamada& llamada) {
+    auto destino = opcional<DestinoDeEvento>(llamada, "target", kPorClaveDelMarco);
+    if (!destino || !*destino) {
+      llamada.respuesta.error(
+          destino ? kPorClaveDelMarco.invalido(llamada.orden, "target", "expected a window label")
+                  : destino.error());
+      return;
+    }
+    auto e = leer<NombreDeEvento>(llamada, "event");
+    if (!e) return;
+    const std::string& etiqueta = (*destino)->etiqueta;
+    if (p.escucha(etiqueta, e->nombre))
+      p.ventanas_.enviar_evento(etiqueta, e->nombre, carga_de_evento(llamada));
+    llamada.respuesta.ok_json("null");
+  }
+
+  static void titulo(Puente& p, Llamada& llamada) {
+    auto t = p.ventanas_.titulo(llamada.ventana);
+    if (!t) {
+      llamada.respuesta.error("window not found");
+      return;
+    }
+    responder_texto(llamada, *t);
+  }
+
+  static void version(Puente& p, Llamada& l) {
+    responder_texto(l, p.descripcion_.configuracion.version);
+  }
+  static void nombre(Puente& p, Llamada& l) {
+    responder_texto(l, p.descripcion_.configuracion.nombre_del_producto);
+  }
+  static void identificador(Puente& p, Llamada& l) {
+    responder_texto(l, p.descripcion_.configuracion.identificador);
+  }
+  static void version_del_marco(Puente& p, Llamada& l) {
+    responder_texto(l, p.ventanas_.version_del_motor());
+  }
+
+  static void herramientas(Puente& p, Llamada& llamada) {
+    if (!p.ventanas_.alternar_herramientas(llamada.ventana)) {
+      llamada.respuesta.error("the web inspector is not available in this build");
+      return;
+    }
+    llamada.respuesta.ok_json("null");
+  }
+
+  static constexpr TablaDeOperaciones<Cuerpo, 10> kTabla{{
+      {"event|listen", escuchar},
+      {"event|unlisten", dejar_de_escuchar},
+      {"event|emit", emitir},
+      {"event|emit_to", emitir_a},
+      {"window|title", titulo},
+      {"app|version", version},
+      {"app|name", nombre},
+      {"app|identifier", identificador},
+      {"app|framework_version", version_del_marco},
+      {"webview|internal_toggle_devtools", herramientas},
+  }};
+  static_assert(nombres_unicos(kTabla), "two framework operations share a name");
+};
 
 std::optional<std::vector<std::uint8_t>> bytes_de_base64(std::string_view texto) {
   if (texto.size() % 4 != 0) return std::nullopt;
@@ -114,11 +229,11 @@ std::optional<std::vector<std::uint8_t>> bytes_de_base64(std::string_view texto)
   return bytes;
 }
 
-Puente::Puente(std::string llave_hex, const Contexto& contexto, Aplicacion& app,
+Puente::Puente(std::string llave_hex, const DescripcionDeAplicacion& descripcion, Aplicacion& app,
                VentanasDelPuente& ventanas, std::vector<ServicioNativo*> servicios,
                ManejadorDeLlamadas manejador, AdmisionDeOperacion admitir)
     : llave_hex_(std::move(llave_hex)),
-      contexto_(contexto),
+      descripcion_(descripcion),
       app_(app),
       ventanas_(ventanas),
       manejador_(std::move(manejador)),
@@ -149,8 +264,8 @@ void Puente::atender(MensajeDePagina mensaje, Respuesta respuesta, std::string_v
   if (!orden.starts_with(kPrefijo)) {
     // The application's own commands are looked up only when they come from other content,
     // or when the set asks for it.
-    if ((!contenido_propio || contexto_.permisos.verificar_ordenes_de_la_app) &&
-        !admitir_(contexto_.permisos, orden, llamante)) {
+    if ((!contenido_propio || descripcion_.permisos.verificar_ordenes_de_la_app) &&
+        !admitir_(descripcion_.permisos, orden, llamante)) {
       llamada.respuesta.error(texto_operacion_no_permitida(orden));
       return;
     }
@@ -160,15 +275,14 @@ void Puente::atender(MensajeDePagina mensaje, Respuesta respuesta, std::string_v
     return;
   }
 
-  if (!admitir_(contexto_.permisos, orden, llamante)) {
+  if (!admitir_(descripcion_.permisos, orden, llamante)) {
     llamada.respuesta.error(texto_operacion_no_permitida(orden));
     return;
   }
   // The framework's operations take small arguments: read here, once, for all of them.
   leer_argumentos(llamada.argumentos);
   if (const auto* ilegibles = std::get_if<ArgumentosIlegibles>(&llamada.argumentos)) {
-    llamada.respuesta.error("invalid args for command `" + llamada.orden +
-                            "`: " + ilegibles->motivo);
+    llamada.respuesta.error(texto_de_argumentos_ilegibles(llamada.orden, ilegibles->motivo));
     return;
   }
   const std::string_view resto = orden.substr(kPrefijo.size());
@@ -178,108 +292,19 @@ void Puente::atender(MensajeDePagina mensaje, Respuesta respuesta, std::string_v
     return;
   }
   const std::string modulo(resto.substr(0, barra));
-  const std::string op(resto.substr(barra + 1));
-  if (modulo == "event" || modulo == "window" || modulo == "app" || modulo == "webview") {
-    operacion_propia(modulo, op, std::move(llamada));
+  if (const auto* propia = buscar_operacion(Operaciones::kTabla, resto)) {
+    propia->cuerpo(*this, llamada);
     return;
   }
-  if (auto it = servicios_.find(modulo); it != servicios_.end()) {
-    it->second->atender(op, std::move(llamada));
-    return;
+  // The rest of the framework's own modules are not implemented here.
+  if (modulo != "event" && modulo != "window" && modulo != "app" && modulo != "webview") {
+    if (auto it = servicios_.find(modulo); it != servicios_.end()) {
+      const std::string op(resto.substr(barra + 1));
+      it->second->atender(op, std::move(llamada));
+      return;
+    }
   }
   llamada.respuesta.error(texto_operacion_no_disponible(orden));
-}
-
-void Puente::operacion_propia(std::string_view modulo, std::string_view op, Llamada llamada) {
-  if (modulo == "event") {
-    eventos(op, std::move(llamada));
-    return;
-  }
-  if (modulo == "window" && op == "title") {
-    auto t = ventanas_.titulo(llamada.ventana);
-    if (!t) {
-      llamada.respuesta.error("window not found");
-      return;
-    }
-    llamada.respuesta.ok(json(*t));
-    return;
-  }
-  if (modulo == "app") {
-    if (op == "version") return llamada.respuesta.ok(json(contexto_.configuracion.version));
-    if (op == "name")
-      return llamada.respuesta.ok(json(contexto_.configuracion.nombre_del_producto));
-    if (op == "identifier")
-      return llamada.respuesta.ok(json(contexto_.configuracion.identificador));
-    if (op == "framework_version") return llamada.respuesta.ok(json(ventanas_.version_del_motor()));
-  }
-  if (modulo == "webview" && op == "internal_toggle_devtools") {
-    if (!ventanas_.alternar_herramientas(llamada.ventana)) {
-      llamada.respuesta.error("the web inspector is not available in this build");
-      return;
-    }
-    llamada.respuesta.ok_json("null");
-    return;
-  }
-  llamada.respuesta.error(texto_operacion_no_disponible(llamada.orden));
-}
-
-void Puente::eventos(std::string_view op, Llamada llamada) {
-  if (op == "listen") {
-    auto e = evento(llamada);
-    if (!e) return;
-    auto id = entero(llamada, "handler");
-    if (!id) return;
-    {
-      std::lock_guard b(mutex_);
-      oyentes_[{llamada.ventana, *e}].insert(*id);
-    }
-    llamada.respuesta.ok(json(*id));
-    return;
-  }
-  if (op == "unlisten") {
-    auto e = evento(llamada);
-    if (!e) return;
-    auto id = entero(llamada, "eventId");
-    if (!id) return;
-    {
-      std::lock_guard b(mutex_);
-      auto it = oyentes_.find(std::pair{llamada.ventana, *e});
-      if (it != oyentes_.end()) {
-        it->second.erase(*id);
-        if (it->second.empty()) oyentes_.erase(it);
-      }
-    }
-    llamada.respuesta.ok_json("null");
-    return;
-  }
-  if (op == "emit") {
-    auto e = evento(llamada);
-    if (!e) return;
-    app_.emitir(*e, carga_de_evento(llamada));
-    llamada.respuesta.ok_json("null");
-    return;
-  }
-  if (op == "emit_to") {
-    // The target is a window label, or {label} / {kind, label}.
-    const json* destino = miembro(llamada, "target");
-    std::string etiqueta;
-    if (destino && destino->is_string()) {
-      etiqueta = destino->get<std::string>();
-    } else if (destino && destino->is_object() && destino->contains("label") &&
-               (*destino)["label"].is_string()) {
-      etiqueta = (*destino)["label"].get<std::string>();
-    } else {
-      llamada.respuesta.error(
-          argumento_invalido(llamada.orden, "target", "expected a window label"));
-      return;
-    }
-    auto e = evento(llamada);
-    if (!e) return;
-    if (escucha(etiqueta, *e)) ventanas_.enviar_evento(etiqueta, *e, carga_de_evento(llamada));
-    llamada.respuesta.ok_json("null");
-    return;
-  }
-  llamada.respuesta.error(texto_operacion_no_disponible(llamada.orden));
 }
 
 bool Puente::escucha(std::string_view ventana, std::string_view evento) const {

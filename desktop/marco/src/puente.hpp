@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "marco/constructor.hpp"
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 #include "marco/llamada.hpp"
+#include "marco/motor.hpp"
 #include "marco/permisos.hpp"
 
 namespace marco {
@@ -36,13 +37,6 @@ class VentanasDelPuente {
   virtual std::string version_del_motor() = 0;
 };
 
-// One call as the page script sent it, before any check.
-struct MensajeDePagina {
-  std::optional<std::string> llave;  // absent when the caller sent none
-  std::string orden;
-  Carga argumentos;
-};
-
 // Raw bytes as the core script sends them (typed arrays do not survive the message as such).
 std::optional<std::vector<std::uint8_t>> bytes_de_base64(std::string_view texto);
 
@@ -51,7 +45,7 @@ using AdmisionDeOperacion =
 
 class Puente {
  public:
-  Puente(std::string llave_hex, const Contexto& contexto, Aplicacion& app,
+  Puente(std::string llave_hex, const DescripcionDeAplicacion& descripcion, Aplicacion& app,
          VentanasDelPuente& ventanas, std::vector<ServicioNativo*> servicios,
          ManejadorDeLlamadas manejador, AdmisionDeOperacion admitir = &admitir_operacion);
 
@@ -64,6 +58,8 @@ class Puente {
   bool escucha(std::string_view ventana, std::string_view evento) const;
   // Drops every listener of a window (its document went away). Any thread.
   void olvidar_oyentes(std::string_view ventana);
+  // Before any call arrives. Main thread.
+  void cambiar_manejador(ManejadorDeLlamadas manejador) { manejador_ = std::move(manejador); }
 
   // The refusal of a call that lacks this run's key.
   static std::string texto_llave_invalida(std::string_view orden);
@@ -71,11 +67,10 @@ class Puente {
   static std::string texto_operacion_no_disponible(std::string_view orden);
 
  private:
-  void operacion_propia(std::string_view modulo, std::string_view op, Llamada llamada);
-  void eventos(std::string_view op, Llamada llamada);
+  struct Operaciones;
 
   std::string llave_hex_;
-  const Contexto& contexto_;
+  const DescripcionDeAplicacion& descripcion_;
   Aplicacion& app_;
   VentanasDelPuente& ventanas_;
   std::map<std::string, ServicioNativo*, std::less<>> servicios_;

@@ -153,25 +153,26 @@ std::string ruta_del_recurso(std::string_view pedida) {
   return ruta;
 }
 
-zavel::Resultado<RecursoServido> servir_recurso(const Contexto& contexto, std::string_view pedida) {
+zavel::Resultado<RecursoServido> servir_recurso(const DescripcionDeAplicacion& descripcion,
+                                                std::string_view pedida) {
   std::string ruta = ruta_del_recurso(pedida);
   const ArchivoIncrustado* archivo =
-      ruta.empty() || !contexto.recursos.buscar ? nullptr : contexto.recursos.buscar(ruta);
+      ruta.empty() || !descripcion.recursos.buscar ? nullptr : descripcion.recursos.buscar(ruta);
   if (!archivo) return zavel::fallo("not found");
   auto cuerpo = descomprimir_brotli(archivo->comprimido);
   if (!cuerpo) return std::move(cuerpo).como_error();
   // Every answer carries the policy: a script, an SVG or an XML file shown as the page is
   // held by it as much as a document is. Only HTML documents need the script hashes.
   RecursoServido r{std::move(*cuerpo), tipo_de_contenido(ruta),
-                   contexto.configuracion.politica_de_contenido};
+                   descripcion.configuracion.politica_de_contenido};
   if (es_documento_html(ruta)) {
-    std::vector<std::string_view> fuentes(contexto.recursos.hashes_de_scripts.begin(),
-                                          contexto.recursos.hashes_de_scripts.end());
-    if (auto it = contexto.recursos.por_documento.find(ruta);
-        it != contexto.recursos.por_documento.end()) {
+    std::vector<std::string_view> fuentes(descripcion.recursos.hashes_de_scripts.begin(),
+                                          descripcion.recursos.hashes_de_scripts.end());
+    if (auto it = descripcion.recursos.por_documento.find(ruta);
+        it != descripcion.recursos.por_documento.end()) {
       for (const auto& h : it->second) fuentes.push_back(h);
     }
-    r.politica = politica_con_scripts(contexto.configuracion.politica_de_contenido, fuentes);
+    r.politica = politica_con_scripts(descripcion.configuracion.politica_de_contenido, fuentes);
   }
   return r;
 }

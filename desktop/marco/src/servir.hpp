@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 #include "zavel/resultado.hpp"
 
 namespace marco {
@@ -38,7 +38,7 @@ struct RecursoServido {
 
 // Looks a request path up among the embedded files and prepares the response; the error
 // text says why nothing can be served ("not found" for an absent path).
-zavel::Resultado<RecursoServido> servir_recurso(const Contexto& contexto,
+zavel::Resultado<RecursoServido> servir_recurso(const DescripcionDeAplicacion& descripcion,
                                                 std::string_view ruta_pedida);
 
 }  // namespace marco

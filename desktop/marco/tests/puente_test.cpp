@@ -15,20 +15,7 @@ namespace {
 
 const std::string kLlave(64, 'a');
 
-struct Resultado {
-  bool ok = false;
-  std::string json;
-};
-
-class Canal : public marco::CanalDeRespuesta {
- public:
-  explicit Canal(std::promise<Resultado>& p) : p_(p) {}
-  void resolver(std::string j) override { p_.set_value({true, std::move(j)}); }
-  void rechazar(std::string j) override { p_.set_value({false, std::move(j)}); }
-
- private:
-  std::promise<Resultado>& p_;
-};
+using Resultado = marco::prueba::Contestacion;
 
 class Ventanas : public marco::VentanasDelPuente {
  public:
@@ -62,17 +49,17 @@ struct PuenteDePrueba : ::testing::Test {
                    "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
                    "plugin:event|emit_to", "plugin:dialog|message", "plugin:updater|check",
                    "plugin:webview|internal_toggle_devtools"}) {
-      contexto.permisos.permitidas[k] = {marco::Concesion{}};
+      descripcion.permisos.permitidas[k] = {marco::Concesion{}};
     }
-    contexto.configuracion.version = "1.0.18";
-    contexto.configuracion.nombre_del_producto = "Zavel";
-    contexto.configuracion.identificador = "com.zavel.escritorio";
+    descripcion.configuracion.version = "1.0.18";
+    descripcion.configuracion.nombre_del_producto = "Zavel";
+    descripcion.configuracion.identificador = "com.zavel.escritorio";
   }
 
   Puente& puente() {
     if (!puente_) {
       puente_ = std::make_unique<Puente>(
-          kLlave, contexto, app, ventanas, std::vector<marco::ServicioNativo*>{&servicio},
+          kLlave, descripcion, app, ventanas, std::vector<marco::ServicioNativo*>{&servicio},
           [this](marco::Llamada&& l) {
             ordenes.push_back(l.orden);
             if (l.orden != "zv_info") return false;
@@ -95,15 +82,15 @@ struct PuenteDePrueba : ::testing::Test {
 
   Resultado llamar(std::optional<std::string> llave, std::string orden, Carga args = json::object(),
                    std::string ventana = "main", bool propio = true) {
-    std::promise<Resultado> p;
-    auto f = p.get_future();
+    auto p = std::make_shared<std::promise<Resultado>>();
+    auto f = p->get_future();
     puente().atender(MensajeDePagina{std::move(llave), std::move(orden), std::move(args)},
-                     marco::Respuesta(std::make_unique<Canal>(p)), ventana, propio);
+                     marco::Respuesta(marco::prueba::canal_de_prueba(p)), ventana, propio);
     EXPECT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     return f.get();
   }
 
-  marco::Contexto contexto;
+  marco::DescripcionDeAplicacion descripcion;
   marco::prueba::AplicacionDePrueba app;
   Ventanas ventanas;
   Servicio servicio;

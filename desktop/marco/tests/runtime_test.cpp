@@ -29,6 +29,17 @@ asio::awaitable<void> avisar(std::promise<void>* hecho) {
   co_return;
 }
 
+// A task that holds its worker until `soltar` is set; `en_marcha` once it runs.
+struct TareaRetenida {
+  explicit TareaRetenida(Runtime& rt) {
+    rt.lanzar(bloquear(soltar.get_future().share(), &dentro));
+    en_marcha = dentro.get_future().wait_for(10s) == std::future_status::ready;
+  }
+  std::promise<void> soltar;
+  std::promise<void> dentro;
+  bool en_marcha = false;
+};
+
 TEST(Runtime, EveryTaskOfABurstFromOtherThreadsRunsOnce) {
   Runtime rt(2, 2);
   constexpr int kPorHilo = 2'000;
@@ -48,24 +59,20 @@ TEST(Runtime, EveryTaskOfABurstFromOtherThreadsRunsOnce) {
 
 TEST(Runtime, ATaskThatBlocksHoldsUpNoOther) {
   Runtime rt(2, 2);
-  std::promise<void> soltar;
-  std::promise<void> dentro;
-  rt.lanzar(bloquear(soltar.get_future().share(), &dentro));
-  ASSERT_EQ(dentro.get_future().wait_for(10s), std::future_status::ready);
+  TareaRetenida retenida(rt);
+  ASSERT_TRUE(retenida.en_marcha);
   std::promise<void> hecho;
   rt.lanzar(avisar(&hecho));
   EXPECT_EQ(hecho.get_future().wait_for(10s), std::future_status::ready);
-  soltar.set_value();
+  retenida.soltar.set_value();
 }
 
 // The end waits for running tasks and refuses new ones meanwhile; a task that outlives the wait
 // is reported, and the runtime takes tasks again once none is left.
 TEST(Runtime, TerminarTareasEsperaLasQueCorrenYRechazaLasNuevas) {
   Runtime rt(2, 2);
-  std::promise<void> soltar;
-  std::promise<void> dentro;
-  rt.lanzar(bloquear(soltar.get_future().share(), &dentro));
-  ASSERT_EQ(dentro.get_future().wait_for(10s), std::future_status::ready);
+  TareaRetenida retenida(rt);
+  ASSERT_TRUE(retenida.en_marcha);
   EXPECT_EQ(rt.tareas_en_curso(), 1u);
 
   std::promise<void> rechazada;
@@ -77,7 +84,7 @@ TEST(Runtime, TerminarTareasEsperaLasQueCorrenYRechazaLasNuevas) {
   EXPECT_TRUE(rt.parada_pedida());
   EXPECT_EQ(rt.tareas_en_curso(), 1u);
 
-  soltar.set_value();
+  retenida.soltar.set_value();
   EXPECT_TRUE(rt.terminar_tareas(10s, [] { std::this_thread::sleep_for(1ms); }));
   EXPECT_EQ(rt.tareas_en_curso(), 0u);
   EXPECT_NE(rechazada.get_future().wait_for(0s), std::future_status::ready);

@@ -63,7 +63,7 @@ TEST(Servir, ServirRecurso) {
   static const marco::ArchivoIncrustado archivos[] = {
       {"/index.html", html}, {"/app.js", js}, {"/roto.js", roto}};
   static const std::string_view hashes[] = {"'sha256-H'"};
-  marco::Contexto c;
+  marco::DescripcionDeAplicacion c;
   c.configuracion.politica_de_contenido = "default-src 'none'; script-src 'self'";
   c.recursos.archivos = archivos;
   c.recursos.hashes_de_scripts = hashes;

@@ -1,46 +1,49 @@
 #include "comandos/despachador.hpp"
 
-#include <array>
 #include <exception>
 #include <string_view>
 
 #include "comandos/ordenes.hpp"
+#include "marco/argumentos.hpp"
 #include "marco/runtime.hpp"
 
 namespace zavel::comandos {
 
 namespace {
 
-struct Orden {
-  std::string_view nombre;
+// One of the two is set: inline bodies run on the main thread, tasks on the runtime.
+struct CuerpoDeOrden {
   CuerpoEnLinea en_linea;
   CuerpoDeTarea tarea;
 };
 
-constexpr std::array kOrdenes{
-    Orden{"zv_info", zv_info, nullptr},
-    Orden{"zv_tema", zv_tema, nullptr},
-    Orden{"zv_llavero", zv_llavero, nullptr},
-    Orden{"zv_clave_leer", zv_clave_leer, nullptr},
-    Orden{"zv_clave_guardar", zv_clave_guardar, nullptr},
-    Orden{"zv_clave_borrar", zv_clave_borrar, nullptr},
-    Orden{"zv_acceso_abrir", zv_acceso_abrir, nullptr},
-    Orden{"zv_acceso_escuchar", zv_acceso_escuchar, nullptr},
-    Orden{"zv_acceso_esperar", nullptr, zv_acceso_esperar},
-    Orden{"zv_correr", nullptr, zv_correr},
-    Orden{"zv_carpeta_elegir", nullptr, zv_carpeta_elegir},
-    Orden{"zv_carpeta_abrir", nullptr, zv_carpeta_abrir},
-    Orden{"zv_proyecto_leer", nullptr, zv_proyecto_leer},
-    Orden{"zv_proyecto_escribir", nullptr, zv_proyecto_escribir},
-    Orden{"zv_guardar_texto", nullptr, zv_guardar_texto},
-    Orden{"zv_guardar_bytes", nullptr, zv_guardar_bytes},
-    Orden{"zv_abrir_texto", nullptr, zv_abrir_texto},
-    Orden{"zv_elegir_archivo", nullptr, zv_elegir_archivo},
-    Orden{"zv_abrir", nullptr, zv_abrir},
-    Orden{"zv_bloque", nullptr, zv_bloque},
-    Orden{"zv_leer_bytes", nullptr, zv_leer_bytes},
-    Orden{"zv_huella", nullptr, zv_huella},
+using Orden = marco::Operacion<CuerpoDeOrden>;
+
+constexpr marco::TablaDeOperaciones<CuerpoDeOrden, 22> kOrdenes{
+    Orden{"zv_info", {zv_info, nullptr}},
+    Orden{"zv_tema", {zv_tema, nullptr}},
+    Orden{"zv_llavero", {zv_llavero, nullptr}},
+    Orden{"zv_clave_leer", {zv_clave_leer, nullptr}},
+    Orden{"zv_clave_guardar", {zv_clave_guardar, nullptr}},
+    Orden{"zv_clave_borrar", {zv_clave_borrar, nullptr}},
+    Orden{"zv_acceso_abrir", {zv_acceso_abrir, nullptr}},
+    Orden{"zv_acceso_escuchar", {zv_acceso_escuchar, nullptr}},
+    Orden{"zv_acceso_esperar", {nullptr, zv_acceso_esperar}},
+    Orden{"zv_correr", {nullptr, zv_correr}},
+    Orden{"zv_carpeta_elegir", {nullptr, zv_carpeta_elegir}},
+    Orden{"zv_carpeta_abrir", {nullptr, zv_carpeta_abrir}},
+    Orden{"zv_proyecto_leer", {nullptr, zv_proyecto_leer}},
+    Orden{"zv_proyecto_escribir", {nullptr, zv_proyecto_escribir}},
+    Orden{"zv_guardar_texto", {nullptr, zv_guardar_texto}},
+    Orden{"zv_guardar_bytes", {nullptr, zv_guardar_bytes}},
+    Orden{"zv_abrir_texto", {nullptr, zv_abrir_texto}},
+    Orden{"zv_elegir_archivo", {nullptr, zv_elegir_archivo}},
+    Orden{"zv_abrir", {nullptr, zv_abrir}},
+    Orden{"zv_bloque", {nullptr, zv_bloque}},
+    Orden{"zv_leer_bytes", {nullptr, zv_leer_bytes}},
+    Orden{"zv_huella", {nullptr, zv_huella}},
 };
+static_assert(marco::nombres_unicos(kOrdenes), "two commands share a name");
 
 void contestar(marco::Llamada& llamada, ResultadoDeOrden salida) {
   if (salida) {
@@ -70,28 +73,22 @@ asio::awaitable<void> correr_tarea(marco::Llamada llamada, CuerpoDeTarea cuerpo)
 }  // namespace
 
 bool despachar_comando(marco::Llamada&& llamada) {
-  const Orden* orden = nullptr;
-  for (const auto& o : kOrdenes) {
-    if (o.nombre == llamada.orden) {
-      orden = &o;
-      break;
-    }
-  }
+  const Orden* orden = marco::buscar_operacion(kOrdenes, llamada.orden);
   if (orden == nullptr) return false;
-  if (orden->en_linea != nullptr) {
+  if (orden->cuerpo.en_linea != nullptr) {
     marco::Llamada propia = std::move(llamada);
     // Bodies answer with values; an exception here is a fault, still answered once and kept
     // out of the window's event loop.
     try {
       marco::leer_argumentos(propia.argumentos);
-      contestar(propia, orden->en_linea(propia));
+      contestar(propia, orden->cuerpo.en_linea(propia));
     } catch (...) {
       propia.respuesta.error(marco::descripcion_de_tarea_fallida(
           marco::Runtime::global().siguiente_id(), std::current_exception()));
     }
     return true;
   }
-  marco::Runtime::global().lanzar(correr_tarea(std::move(llamada), orden->tarea));
+  marco::Runtime::global().lanzar(correr_tarea(std::move(llamada), orden->cuerpo.tarea));
   return true;
 }
 

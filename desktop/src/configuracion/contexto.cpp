@@ -15,8 +15,8 @@
 
 namespace zavel::configuracion {
 
-marco::Contexto contexto_generado(marco::RecursosIncrustados recursos) {
-  marco::Contexto c;
+marco::DescripcionDeAplicacion contexto_generado(marco::RecursosIncrustados recursos) {
+  marco::DescripcionDeAplicacion c;
 
   auto& conf = c.configuracion;
   conf.nombre_del_producto = std::string(kNombreDelProducto);
@@ -46,7 +46,7 @@ marco::Contexto contexto_generado(marco::RecursosIncrustados recursos) {
   return c;
 }
 
-marco::Contexto crear_contexto(marco::RecursosIncrustados recursos) {
+marco::DescripcionDeAplicacion crear_contexto(marco::RecursosIncrustados recursos) {
   return contexto_generado(std::move(recursos));
 }
 

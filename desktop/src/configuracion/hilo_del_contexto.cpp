@@ -29,8 +29,8 @@ void hilo_del_contexto(marco::RecursosIncrustados recursos, std::shared_ptr<Celd
   }
 }
 
-Resultado<marco::Contexto> contexto_en_hilo_propio(marco::RecursosIncrustados recursos,
-                                                   CreadorDeContexto crear) {
+Resultado<marco::DescripcionDeAplicacion> contexto_en_hilo_propio(
+    marco::RecursosIncrustados recursos, CreadorDeContexto crear) {
   auto celda = std::make_shared<CeldaDeContexto>();
   auto hilo = plataforma::correr_en_hilo_propio(
       kNombreDelHiloDelContexto, kPilaDelHiloDelContexto, [&recursos, celda, crear]() mutable {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "configuracion/contexto.hpp"
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 #include "zavel/resultado.hpp"
 
 namespace zavel::configuracion {
@@ -19,12 +19,12 @@ inline constexpr std::string_view kNombreDelHiloDelContexto = "crear-contexto";
 inline constexpr std::string_view kNoSeCreoElHilo = "unable to create thread with 8MiB stack";
 inline constexpr std::string_view kFalloAlCrearElContexto = "error al crear el contexto generado";
 
-using CreadorDeContexto = marco::Contexto (*)(marco::RecursosIncrustados);
+using CreadorDeContexto = marco::DescripcionDeAplicacion (*)(marco::RecursosIncrustados);
 
 // Shared by the start-up and the thread. The thread fills it before it ends; the start-up
 // reads it only after the wait, so it needs no lock.
 struct CeldaDeContexto {
-  std::optional<marco::Contexto> contexto;
+  std::optional<marco::DescripcionDeAplicacion> contexto;
   std::exception_ptr fallo;
 };
 
@@ -37,7 +37,7 @@ void hilo_del_contexto(marco::RecursosIncrustados recursos, std::shared_ptr<Celd
 // "unable to create thread with 8MiB stack: {system error}", or
 // "error al crear el contexto generado: {fault}". `crear` is a seam for tests; the program
 // passes nothing.
-zavel::Resultado<marco::Contexto> contexto_en_hilo_propio(marco::RecursosIncrustados recursos,
-                                                          CreadorDeContexto crear = crear_contexto);
+zavel::Resultado<marco::DescripcionDeAplicacion> contexto_en_hilo_propio(
+    marco::RecursosIncrustados recursos, CreadorDeContexto crear = crear_contexto);
 
 }  // namespace zavel::configuracion

@@ -1,7 +1,7 @@
 // The default window icon: 16 x 16 RGBA, rows from the top.
 #pragma once
 
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 
 namespace zavel::configuracion {
 

@@ -1,7 +1,7 @@
 // The embedded web application, generated at build time from www/.
 #pragma once
 
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 
 namespace zavel::configuracion {
 

@@ -1,7 +1,7 @@
 // The settings of the window `main`.
 #pragma once
 
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 
 namespace zavel::configuracion {
 

@@ -60,7 +60,7 @@ struct Shell {
     c.estado(autorizadas)
         .oyente_de_ventana(zavel::archivos::al_soltar_archivos)
         .manejador_de_llamadas(zavel::comandos::despachar_comando);
-    app = std::make_unique<marco::prueba::AplicacionDePrueba>(c);
+    app = std::make_unique<marco::prueba::AplicacionDePrueba>(std::move(c));
   }
   void autorizar(const std::string& ruta) { zavel::archivos::autorizar(*autorizadas, ruta); }
   marco::prueba::Contestacion llamar(const std::string& orden, nlohmann::json args) {

@@ -27,7 +27,7 @@ struct HiloObservado {
 };
 HiloObservado observado;
 
-marco::Contexto creador_observado(marco::RecursosIncrustados recursos) {
+marco::DescripcionDeAplicacion creador_observado(marco::RecursosIncrustados recursos) {
   observado.llamadas++;
   observado.hilo = std::this_thread::get_id();
   char nombre[32] = {};
@@ -41,7 +41,7 @@ marco::Contexto creador_observado(marco::RecursosIncrustados recursos) {
   return zavel::configuracion::crear_contexto(std::move(recursos));
 }
 
-marco::Contexto creador_que_falla(marco::RecursosIncrustados) {
+marco::DescripcionDeAplicacion creador_que_falla(marco::RecursosIncrustados) {
   throw std::runtime_error("fallo de prueba");
 }
 
@@ -59,37 +59,38 @@ TEST(Arranque, OrdenDeEnsamblado) {
 
 TEST(Arranque, ElEstadoElOyenteYElManejadorEstanEnSuSitio) {
   Observacion obs;
+  obs.en_marcha = [](marco::prueba::AplicacionDePrueba& app) {
+    auto autorizadas = app.estado().buscar<zavel::archivos::Autorizadas>();
+    ASSERT_TRUE(autorizadas);
+    EXPECT_EQ(autorizadas->tamano(), 0u);
+
+    // The listener is the drop hook: a drop grants its paths.
+    const auto ruta = std::filesystem::temp_directory_path().string();
+    marco::EventoDeVentana soltar;
+    soltar.tipo = marco::EventoDeVentana::Tipo::arrastre_soltado;
+    soltar.rutas = {ruta};
+    app.evento_de_ventana(soltar);
+    EXPECT_EQ(autorizadas->tamano(), 1u);
+    EXPECT_TRUE(zavel::archivos::verificar_autorizada(*autorizadas, ruta));
+
+    // The call handler leads to the dispatcher: a shell command is taken, an unknown one is not.
+    const auto conocida = app.llamar("zv_info", nlohmann::json::object());
+    EXPECT_NE(conocida.texto(), marco::texto_orden_desconocida("zv_info"));
+    const auto desconocida = app.llamar("zv_nada", nlohmann::json::object());
+    EXPECT_FALSE(desconocida.ok);
+    EXPECT_EQ(desconocida.texto(), marco::texto_orden_desconocida("zv_nada"));
+  };
   ASSERT_EQ(arrancar(backend_sin_ventana(obs)), 0);
-  ASSERT_TRUE(obs.app);
-  auto& app = *obs.app;
-  auto autorizadas = app.estado().buscar<zavel::archivos::Autorizadas>();
-  ASSERT_TRUE(autorizadas);
-  EXPECT_EQ(autorizadas->tamano(), 0u);
-
-  // The listener is the drop hook: a drop grants its paths.
-  const auto ruta = std::filesystem::temp_directory_path().string();
-  marco::EventoDeVentana soltar;
-  soltar.tipo = marco::EventoDeVentana::Tipo::arrastre_soltado;
-  soltar.rutas = {ruta};
-  app.evento_de_ventana(soltar);
-  EXPECT_EQ(autorizadas->tamano(), 1u);
-  EXPECT_TRUE(zavel::archivos::verificar_autorizada(*autorizadas, ruta));
-
-  // The call handler leads to the dispatcher: a shell command is taken, an unknown one is not.
-  const auto conocida = app.llamar("zv_info", nlohmann::json::object());
-  EXPECT_NE(conocida.texto(), marco::texto_orden_desconocida("zv_info"));
-  const auto desconocida = app.llamar("zv_nada", nlohmann::json::object());
-  EXPECT_FALSE(desconocida.ok);
-  EXPECT_EQ(desconocida.texto(), marco::texto_orden_desconocida("zv_nada"));
+  EXPECT_TRUE(obs.construida);
 }
 
 TEST(Arranque, ElBackendRecibeElContextoGenerado) {
   Observacion obs;
   ASSERT_EQ(arrancar(backend_sin_ventana(obs)), 0);
-  ASSERT_TRUE(obs.contexto);
-  EXPECT_EQ(obs.contexto->configuracion.ventanas.at(0).etiqueta, "main");
-  EXPECT_EQ(obs.contexto->permisos.permitidas.size(), 101u);
-  EXPECT_NE(obs.contexto->recursos.buscar("/index.html"), nullptr);
+  ASSERT_TRUE(obs.descripcion);
+  EXPECT_EQ(obs.descripcion->configuracion.ventanas.at(0).etiqueta, "main");
+  EXPECT_EQ(obs.descripcion->permisos.permitidas.size(), 101u);
+  EXPECT_NE(obs.descripcion->recursos.buscar("/index.html"), nullptr);
 }
 
 TEST(Arranque, DevuelveElEstadoDeSalidaDelBucle) {
@@ -107,7 +108,7 @@ TEST(Arranque, ElContextoSeCreaUnaVezEnSuHiloConPilaDeOchoMiB) {
   EXPECT_NE(observado.hilo, std::this_thread::get_id());
   EXPECT_EQ(observado.nombre, "crear-contexto");
   EXPECT_EQ(observado.pila, 8u * 1024 * 1024);
-  ASSERT_TRUE(obs.contexto);
+  ASSERT_TRUE(obs.descripcion);
 }
 
 TEST(Arranque, UnFalloDelConstructorDelContextoNoLlegaALaVentana) {
@@ -116,8 +117,8 @@ TEST(Arranque, UnFalloDelConstructorDelContextoNoLlegaALaVentana) {
   EXPECT_EQ(arrancar_con(backend_sin_ventana(obs), creador_que_falla), 101);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "error al crear el contexto generado: fallo de prueba\n");
-  EXPECT_FALSE(obs.app);
-  EXPECT_FALSE(obs.contexto);
+  EXPECT_FALSE(obs.construida);
+  EXPECT_FALSE(obs.descripcion);
 }
 
 TEST(ArranqueDeathTest, UnFalloDelConstructorDelContextoTerminaElProcesoCon101) {

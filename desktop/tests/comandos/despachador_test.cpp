@@ -19,11 +19,15 @@ struct Despacho : ::testing::Test {
 };
 
 TEST_F(Despacho, NombresDesconocidosSeRechazanNombrandoElTextoExacto) {
-  for (std::string nombre : {"ZV_INFO", "zv_info ", "zv_", "", "plugin:zv_info"}) {
+  for (std::string nombre : {"ZV_INFO", "zv_info ", "zv_", ""}) {
     auto c = app.llamar(nombre, json::object());
     EXPECT_FALSE(c.ok);
     EXPECT_EQ(c.texto(), "Command " + nombre + " not found");
   }
+  // A framework operation's name never reaches the dispatcher through the bridge; handed to it
+  // directly, it is not taken either (and so would get the same text).
+  EXPECT_FALSE(zavel::comandos::despachar_comando(
+      marco::Llamada{"plugin:zv_info", json::object(), marco::Respuesta(), &app, "main"}));
 }
 
 TEST_F(Despacho, ErroresDeArgumentos) {

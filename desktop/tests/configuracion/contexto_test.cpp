@@ -13,7 +13,7 @@
 using namespace zavel::configuracion;
 using nlohmann::json;
 
-TEST(Contexto, RegistroDeConfiguracion) {
+TEST(DescripcionDeAplicacion, RegistroDeConfiguracion) {
   const auto c = contexto_generado(recursos_incrustados());
   const auto& conf = c.configuracion;
   EXPECT_EQ(conf.nombre_del_producto, "Zavel");
@@ -29,7 +29,7 @@ TEST(Contexto, RegistroDeConfiguracion) {
                                                    "icons/icon.ico"}));
 }
 
-TEST(Contexto, ElActualizadorEsLaUnicaEntradaDePlugins) {
+TEST(DescripcionDeAplicacion, ElActualizadorEsLaUnicaEntradaDePlugins) {
   const auto c = contexto_generado(recursos_incrustados());
   ASSERT_EQ(c.configuracion.plugins.size(), 1u);
   const json esperado = {
@@ -42,7 +42,7 @@ TEST(Contexto, ElActualizadorEsLaUnicaEntradaDePlugins) {
   EXPECT_EQ(c.configuracion.plugins.at("updater")["pubkey"].get<std::string>().size(), 152u);
 }
 
-TEST(Contexto, AjustesDeLaVentanaMain) {
+TEST(DescripcionDeAplicacion, AjustesDeLaVentanaMain) {
   const auto c = contexto_generado(recursos_incrustados());
   const auto& v = c.configuracion.ventanas.at(0);
   EXPECT_EQ(v.etiqueta, "main");
@@ -68,7 +68,7 @@ TEST(Contexto, AjustesDeLaVentanaMain) {
   EXPECT_FALSE(v.herramientas_de_desarrollo.has_value());
 }
 
-TEST(Contexto, InformacionDelPaquete) {
+TEST(DescripcionDeAplicacion, InformacionDelPaquete) {
   const auto c = contexto_generado(recursos_incrustados());
   EXPECT_EQ(c.paquete.nombre, "Zavel");
   EXPECT_EQ(c.paquete.version, (marco::VersionSemantica{1, 0, 18, "", ""}));
@@ -78,7 +78,7 @@ TEST(Contexto, InformacionDelPaquete) {
   EXPECT_EQ(c.paquete.nombre_del_paquete, "zavel-escritorio");
 }
 
-TEST(Contexto, IconoDeDieciseisRgbaSinCopia) {
+TEST(DescripcionDeAplicacion, IconoDeDieciseisRgbaSinCopia) {
   const auto a = contexto_generado(recursos_incrustados());
   const auto b = contexto_generado(recursos_incrustados());
   EXPECT_EQ(a.icono.ancho, 16u);
@@ -94,7 +94,7 @@ TEST(Contexto, IconoDeDieciseisRgbaSinCopia) {
   EXPECT_GE(colores.size(), 3u);
 }
 
-TEST(Contexto, RecursosYScriptsDeLaPaginaTalCual) {
+TEST(DescripcionDeAplicacion, RecursosYScriptsDeLaPaginaTalCual) {
   const auto recursos = recursos_incrustados();
   const auto c = contexto_generado(recursos);
   EXPECT_EQ(c.recursos.archivos.data(), recursos.archivos.data());
@@ -108,7 +108,7 @@ TEST(Contexto, RecursosYScriptsDeLaPaginaTalCual) {
   }
 }
 
-TEST(Contexto, CrearContextoDevuelveLoDelConstructorGenerado) {
+TEST(DescripcionDeAplicacion, CrearContextoDevuelveLoDelConstructorGenerado) {
   const auto a = crear_contexto(recursos_incrustados());
   const auto b = contexto_generado(recursos_incrustados());
   EXPECT_EQ(a.configuracion.politica_de_contenido, b.configuracion.politica_de_contenido);

@@ -49,17 +49,33 @@ actualizacion::AvanceDeDescarga avance_por_canal(Aplicacion* app,
       };
 }
 
+// Answers the call when the blocking work did not end (the runtime's description after
+// `prefijo`) or ended in a failure of its own; false when it succeeded.
+template <class T>
+bool fallo_contestado(const zavel::Resultado<zavel::Resultado<T>>& r, Respuesta& respuesta,
+                      std::string_view prefijo) {
+  if (!r) {
+    respuesta.error(std::string(prefijo) + r.error());
+    return true;
+  }
+  if (!*r) {
+    respuesta.error(r->error());
+    return true;
+  }
+  return false;
+}
+
 class ServicioDeActualizacion : public ServicioNativo {
  public:
   explicit ServicioDeActualizacion(AjusteDelActualizador ajustar) : ajustar_(std::move(ajustar)) {}
 
   std::string_view nombre() const override { return "updater"; }
 
-  void preparar(const Contexto& contexto) override {
-    ajustes_.version_actual = contexto.paquete.version;
+  void preparar(const DescripcionDeAplicacion& descripcion) override {
+    ajustes_.version_actual = descripcion.paquete.version;
     ajustes_.plataforma = actualizacion::plataforma_de_la_compilacion();
-    auto it = contexto.configuracion.plugins.find("updater");
-    if (it != contexto.configuracion.plugins.end()) {
+    auto it = descripcion.configuracion.plugins.find("updater");
+    if (it != descripcion.configuracion.plugins.end()) {
       const auto& c = it->second;
       if (auto e = c.find("endpoints"); e != c.end() && e->is_array()) {
         for (const auto& url : *e) {
@@ -100,14 +116,7 @@ class ServicioDeActualizacion : public ServicioNativo {
       return actualizacion::buscar_actualizacion(ajustes);
     };
     auto r = co_await esperar_tarea_bloqueante(std::move(trabajo));
-    if (!r) {
-      llamada.respuesta.error("no se pudo buscar la actualización: " + r.error());
-      co_return;
-    }
-    if (!*r) {
-      llamada.respuesta.error(r->error());
-      co_return;
-    }
+    if (fallo_contestado(r, llamada.respuesta, "no se pudo buscar la actualización: ")) co_return;
     std::lock_guard b(pendiente->mutex);
     pendiente->oferta = **r;
     if (!pendiente->oferta) {
@@ -159,14 +168,7 @@ class ServicioDeActualizacion : public ServicioNativo {
       return Paquete();
     };
     auto r = co_await esperar_tarea_bloqueante(std::move(trabajo));
-    if (!r) {
-      llamada.respuesta.error("la actualización terminó mal: " + r.error());
-      co_return;
-    }
-    if (!*r) {
-      llamada.respuesta.error(r->error());
-      co_return;
-    }
+    if (fallo_contestado(r, llamada.respuesta, "la actualización terminó mal: ")) co_return;
     if (!instalar) {
       std::lock_guard b(pendiente->mutex);
       pendiente->paquete = std::move(**r);

@@ -506,29 +506,29 @@ TEST_F(Actualizacion, ElServicioBuscaDescargaConAvanceEInstala) {
   const std::string nuevo(300000, 'z');
   publicar("1.0.19", nuevo, llave_.firmar(nuevo));
 
-  marco::Contexto contexto;
-  contexto.paquete.version = ajustes_.version_actual;
-  contexto.configuracion.plugins["updater"] = {{"endpoints", ajustes_.endpoints},
-                                               {"pubkey", ajustes_.clave_publica},
-                                               {"windows", {{"installMode", "passive"}}}};
+  marco::DescripcionDeAplicacion descripcion = marco::prueba::descripcion_de_prueba();
+  descripcion.paquete.version = ajustes_.version_actual;
+  descripcion.configuracion.plugins["updater"] = {{"endpoints", ajustes_.endpoints},
+                                                  {"pubkey", ajustes_.clave_publica},
+                                                  {"windows", {{"installMode", "passive"}}}};
+  for (const char* op : {"check", "download", "install", "download_and_install"}) {
+    marco::Concesion concesion;
+    concesion.ventanas = {"main"};
+    descripcion.permisos.permitidas[std::string("plugin:updater|") + op] = {concesion};
+  }
   // The real service replaces the running program; aim it at the copy instead, and trust the
-  // server's CA.
-  auto servicio_para = [&](const std::string& programa) {
-    auto servicio = marco::crear_servicio_de_actualizacion(
+  // server's CA. The page's calls reach it through the headless application's bridge.
+  auto app_para = [&](const std::string& programa) {
+    marco::Constructor constructor;
+    constructor.servicio(marco::crear_servicio_de_actualizacion(
         [&](marco::actualizacion::AjustesDelActualizador& a) {
           a.programa = programa;
           a.archivo_ca = servidor_->ca();
-        });
-    servicio->preparar(contexto);
-    return servicio;
+        }));
+    return std::make_unique<marco::prueba::AplicacionDePrueba>(std::move(constructor), descripcion);
   };
-  auto servicio = servicio_para(programa_.string());
-  marco::prueba::AplicacionDePrueba app;
-  app.poner_manejador([&](marco::Llamada&& ll) {
-    auto op = ll.orden.substr(ll.orden.find('|') + 1);
-    servicio->atender(op, std::move(ll));
-    return true;
-  });
+  auto propia = app_para(programa_.string());
+  auto& app = *propia;
 
   auto antes = app.llamar("plugin:updater|download_and_install", nlohmann::json::object());
   EXPECT_FALSE(antes.ok);
@@ -556,11 +556,11 @@ TEST_F(Actualizacion, ElServicioBuscaDescargaConAvanceEInstala) {
   EXPECT_EQ(otra_vez.texto(), "Primero hay que descargar la actualización.");
 
   // Installed by the package manager: the check still answers, the rest refuse at once.
-  servicio = servicio_para("/usr/lib/zavel-prueba/zavel");
-  buscada = app.llamar("plugin:updater|check", nlohmann::json::object());
+  auto del_sistema = app_para("/usr/lib/zavel-prueba/zavel");
+  buscada = del_sistema->llamar("plugin:updater|check", nlohmann::json::object());
   ASSERT_TRUE(buscada.ok) << buscada.json;
   for (const char* op : {"download", "install", "download_and_install"}) {
-    auto r = app.llamar(std::string("plugin:updater|") + op, nlohmann::json::object());
+    auto r = del_sistema->llamar(std::string("plugin:updater|") + op, nlohmann::json::object());
     EXPECT_FALSE(r.ok) << op;
     EXPECT_EQ(r.texto(),
               "El programa está instalado en una carpeta del sistema (/usr/lib/zavel-prueba); sus "

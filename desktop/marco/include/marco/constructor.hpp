@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 #include "marco/estado.hpp"
 #include "marco/eventos.hpp"
 #include "marco/llamada.hpp"
@@ -26,7 +26,7 @@ class ServicioNativo {
   virtual ~ServicioNativo() = default;
   virtual std::string_view nombre() const = 0;
   // Called once when the application is built, before any call arrives. Main thread.
-  virtual void preparar(const Contexto& /*contexto*/) {}
+  virtual void preparar(const DescripcionDeAplicacion& /*descripcion*/) {}
   // Answers "plugin:<nombre>|<operacion>" after the permission check admitted it.
   virtual void atender(std::string_view operacion, Llamada llamada) = 0;
 };
@@ -91,7 +91,8 @@ struct Backend {
   std::function<std::unique_ptr<ServicioNativo>()> dialogos;      // "dialog"
   std::function<std::unique_ptr<ServicioNativo>()> actualizador;  // "updater"
   std::function<std::unique_ptr<ServicioNativo>()> proceso;       // "process"
-  std::function<zavel::Resultado<std::unique_ptr<AplicacionConstruida>>(Constructor, Contexto)>
+  std::function<zavel::Resultado<std::unique_ptr<AplicacionConstruida>>(Constructor,
+                                                                        DescripcionDeAplicacion)>
       construir;
 };
 

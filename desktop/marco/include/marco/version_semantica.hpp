@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 #include "zavel/resultado.hpp"
 
 namespace marco {

@@ -1,9 +1,6 @@
 // Files dragged onto a window: the four drag phases for the window listeners, then the
 // framework's drop event for the page.
-#include <nlohmann/json.hpp>
-
 #include "gtk.aplicacion.hpp"
-#include "marco/scripts_de_pagina.hpp"
 
 namespace marco::gtk {
 
@@ -18,17 +15,21 @@ void borrar_enlace(gpointer datos, GClosure*) { delete static_cast<Enlace*>(dato
 
 std::vector<std::string> rutas_de(GtkSelectionData* datos) {
   std::vector<std::string> rutas;
-  gchar** uris = gtk_selection_data_get_uris(datos);
+  PropioG<gchar*, &g_strfreev> uris(gtk_selection_data_get_uris(datos));
   if (!uris) return rutas;
-  for (gchar** u = uris; *u; ++u) {
-    gchar* ruta = g_filename_from_uri(*u, nullptr, nullptr);
-    if (ruta) {
-      rutas.emplace_back(ruta);
-      g_free(ruta);
-    }
+  for (gchar** u = uris.get(); *u; ++u) {
+    if (TextoG ruta(g_filename_from_uri(*u, nullptr, nullptr)); ruta)
+      rutas.emplace_back(ruta.get());
   }
-  g_strfreev(uris);
   return rutas;
+}
+
+// A drag that goes on, or ends in a drop, did not leave.
+void cancelar_salida(Arrastre& a) {
+  if (a.salida_pendiente) {
+    g_source_remove(a.salida_pendiente);
+    a.salida_pendiente = 0;
+  }
 }
 
 // WebKit asks for the data when the drag enters, not at the drop: the paths are kept then.
@@ -47,22 +48,19 @@ void al_recibir_datos(GtkWidget*, GdkDragContext* contexto, gint x, gint y, GtkS
   ev.rutas = a.rutas;
   ev.x = x;
   ev.y = y;
-  e->app->avisar(*e->v, ev);
+  e->app->avisar(e->v->etiqueta, ev);
 }
 
 gboolean al_mover(GtkWidget*, GdkDragContext* contexto, gint x, gint y, guint, gpointer d) {
   auto* e = static_cast<Enlace*>(d);
   Arrastre& a = e->v->arrastre;
-  if (a.salida_pendiente) {
-    g_source_remove(a.salida_pendiente);
-    a.salida_pendiente = 0;
-  }
+  cancelar_salida(a);
   if (a.contexto == contexto && a.anunciado) {
     EventoDeVentana ev;
     ev.tipo = EventoDeVentana::Tipo::arrastre_encima;
     ev.x = x;
     ev.y = y;
-    e->app->avisar(*e->v, ev);
+    e->app->avisar(e->v->etiqueta, ev);
   }
   return FALSE;  // WebKit answers the motion itself
 }
@@ -76,7 +74,7 @@ gboolean salir_del_arrastre(gpointer d) {
   if (anunciado) {
     EventoDeVentana ev;
     ev.tipo = EventoDeVentana::Tipo::arrastre_sale;
-    e->app->avisar(*e->v, ev);
+    e->app->avisar(e->v->etiqueta, ev);
   }
   return G_SOURCE_REMOVE;
 }
@@ -92,10 +90,7 @@ void al_salir(GtkWidget*, GdkDragContext*, guint, gpointer d) {
 gboolean al_soltar(GtkWidget*, GdkDragContext* contexto, gint x, gint y, guint, gpointer d) {
   auto* e = static_cast<Enlace*>(d);
   Arrastre& a = e->v->arrastre;
-  if (a.salida_pendiente) {
-    g_source_remove(a.salida_pendiente);
-    a.salida_pendiente = 0;
-  }
+  cancelar_salida(a);
   if (a.contexto == contexto && !a.rutas.empty()) {
     EventoDeVentana ev;
     ev.tipo = EventoDeVentana::Tipo::arrastre_soltado;
@@ -103,13 +98,7 @@ gboolean al_soltar(GtkWidget*, GdkDragContext* contexto, gint x, gint y, guint, 
     ev.x = x;
     ev.y = y;
     a = Arrastre{};
-    // Listeners first (they grant the paths), then the page hears of the drop.
-    e->app->avisar(*e->v, ev);
-    nlohmann::json carga = {{"paths", ev.rutas}, {"position", {{"x", ev.x}, {"y", ev.y}}}};
-    if (e->app->puente().escucha(e->v->etiqueta, kEventoSoltar)) {
-      e->app->enviar_evento(e->v->etiqueta, kEventoSoltar,
-                            carga.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    }
+    e->app->soltar_archivos(e->v->etiqueta, ev);
   } else {
     a = Arrastre{};
   }

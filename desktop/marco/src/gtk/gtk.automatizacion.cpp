@@ -14,7 +14,8 @@ void al_empezar(WebKitWebContext*, WebKitAutomationSession* sesion, gpointer dat
   auto* app = static_cast<AplicacionGtk*>(datos);
   // The name must match the session's browserName capability.
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, app->contexto().configuracion.nombre_del_producto.c_str());
+  webkit_application_info_set_name(info,
+                                   app->descripcion().configuracion.nombre_del_producto.c_str());
   webkit_automation_session_set_application_info(sesion, info);
   webkit_application_info_unref(info);
   g_signal_connect(sesion, "create-web-view", G_CALLBACK(al_pedir_vista), app);

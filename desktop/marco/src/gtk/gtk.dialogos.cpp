@@ -4,7 +4,6 @@
 
 #include <cassert>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -14,12 +13,8 @@ namespace marco::gtk {
 
 namespace {
 
-using nlohmann::json;
-
-enum class Accion { abrir, carpeta, guardar };
-
 struct Eleccion {
-  Accion accion = Accion::abrir;
+  TipoDeDialogo tipo = TipoDeDialogo::archivo;
   PedidoDeDialogo pedido;
   bool varios = false;
 };
@@ -92,9 +87,9 @@ void al_responder(GtkNativeDialog* dialogo, gint respuesta, gpointer datos) {
 
 // Main thread only. With no portal, the native chooser is a GtkFileChooserDialog.
 std::shared_ptr<Selector> mostrar_selector(const Eleccion& e, GtkWindow* padre, AlTerminar fin) {
-  const auto accion = e.accion == Accion::carpeta   ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                      : e.accion == Accion::guardar ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                                    : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const auto accion = e.tipo == TipoDeDialogo::carpeta   ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                      : e.tipo == TipoDeDialogo::destino ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                                         : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkFileChooserNative* dialogo =
       gtk_file_chooser_native_new(e.pedido.titulo.c_str(), padre, accion, nullptr, nullptr);
   auto* selector = GTK_FILE_CHOOSER(dialogo);
@@ -107,7 +102,7 @@ std::shared_ptr<Selector> mostrar_selector(const Eleccion& e, GtkWindow* padre, 
     for (const auto& ext : f.extensiones) gtk_file_filter_add_pattern(filtro, patron(ext).c_str());
     gtk_file_chooser_add_filter(selector, filtro);  // takes the floating reference
   }
-  if (e.accion == Accion::guardar) {
+  if (e.tipo == TipoDeDialogo::destino) {
     gtk_file_chooser_set_do_overwrite_confirmation(selector, TRUE);
     // An empty suggestion is passed on as such: it clears the name field.
     if (e.pedido.nombre_sugerido) {
@@ -130,9 +125,9 @@ struct Mensaje {
 };
 
 // Main thread only.
-void mostrar_mensaje(GtkWindow* padre, const std::string& titulo, const std::string& texto,
-                     GtkMessageType tipo, GtkButtonsType botones,
-                     std::function<void(bool aceptado)> fin) {
+void mostrar_caja_de_mensaje(GtkWindow* padre, const std::string& titulo, const std::string& texto,
+                             GtkMessageType tipo, GtkButtonsType botones,
+                             std::function<void(bool aceptado)> fin) {
   GtkWidget* dialogo = gtk_message_dialog_new(
       padre, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), tipo,
       botones, "%s", texto.c_str());
@@ -155,149 +150,35 @@ void mostrar_mensaje(GtkWindow* padre, const std::string& titulo, const std::str
   gtk_widget_show(dialogo);
 }
 
-// Decoding of the page's arguments: absent or null members take their defaults.
-struct Argumentos {
-  const json* objeto = nullptr;
-  std::string error;
-
-  const json* buscar(const char* clave) const {
-    if (objeto == nullptr) return nullptr;
-    auto it = objeto->find(clave);
-    return it == objeto->end() || it->is_null() ? nullptr : &*it;
-  }
-  std::string texto(const char* clave) {
-    const json* v = buscar(clave);
-    if (v == nullptr) return {};
-    if (!v->is_string()) {
-      error = std::string("`") + clave + "` must be a string";
-      return {};
-    }
-    return v->get<std::string>();
-  }
-  bool logico(const char* clave) {
-    const json* v = buscar(clave);
-    if (v == nullptr) return false;
-    if (!v->is_boolean()) {
-      error = std::string("`") + clave + "` must be a boolean";
-      return false;
-    }
-    return v->get<bool>();
-  }
-  std::vector<FiltroDeDialogo> filtros() {
-    std::vector<FiltroDeDialogo> salida;
-    const json* v = buscar("filters");
-    if (v == nullptr) return salida;
-    if (!v->is_array()) {
-      error = "`filters` must be a list";
-      return salida;
-    }
-    for (const auto& f : *v) {
-      FiltroDeDialogo filtro;
-      const auto nombre = f.is_object() ? f.find("name") : json::const_iterator{};
-      const auto ext = f.is_object() ? f.find("extensions") : json::const_iterator{};
-      if (!f.is_object() || nombre == f.end() || !nombre->is_string() || ext == f.end() ||
-          !ext->is_array()) {
-        error = "each of `filters` must be {name, extensions}";
-        return {};
-      }
-      filtro.nombre = nombre->get<std::string>();
-      for (const auto& e : *ext) {
-        if (!e.is_string()) {
-          error = "`extensions` must hold strings";
-          return {};
-        }
-        filtro.extensiones.push_back(e.get<std::string>());
-      }
-      salida.push_back(std::move(filtro));
-    }
-    return salida;
-  }
-};
-
-std::string ultimo_componente(const std::string& ruta) {
-  const auto barra = ruta.find_last_of('/');
-  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
-}
-
 }  // namespace
 
-void ServicioDeDialogos::atender(std::string_view operacion, Llamada llamada) {
-  Argumentos args;
-  args.objeto = std::get_if<json>(&llamada.argumentos);
-  if (args.objeto != nullptr && !args.objeto->is_object()) args.objeto = nullptr;
-  const std::string op(operacion);
-
-  if (op == "message") {
-    const auto texto = args.texto("message");
-    const auto titulo = args.texto("title");
-    const auto tipo = args.texto("kind");
-    const auto botones = args.texto("buttons");
-    if (args.error.empty() && args.buscar("message") == nullptr)
-      args.error = "`message` is required";
-    if (!args.error.empty()) {
-      llamada.respuesta.error("invalid args for dialog|message: " + args.error);
-      return;
-    }
-    const GtkMessageType t = tipo == "error"     ? GTK_MESSAGE_ERROR
-                             : tipo == "warning" ? GTK_MESSAGE_WARNING
-                                                 : GTK_MESSAGE_INFO;
-    const GtkButtonsType b = botones == "OkCancel" ? GTK_BUTTONS_OK_CANCEL
-                             : botones == "YesNo"  ? GTK_BUTTONS_YES_NO
-                                                   : GTK_BUTTONS_OK;
-    auto compartida = std::make_shared<Llamada>(std::move(llamada));
-    en_hilo_principal([compartida, titulo, texto, t, b] {
-      mostrar_mensaje(ventana_nativa(*compartida->app, compartida->ventana), titulo, texto, t, b,
-                      [compartida](bool aceptado) {
-                        compartida->respuesta.ok_json(aceptado ? "true" : "false");
-                      });
-    });
-    return;
-  }
-
-  if (op == "open" || op == "save") {
-    Eleccion e;
-    e.pedido.titulo = args.texto("title");
-    e.pedido.filtros = args.filtros();
-    if (op == "open") {
-      e.varios = args.logico("multiple");
-      e.accion = args.logico("directory") ? Accion::carpeta : Accion::abrir;
-    } else {
-      e.accion = Accion::guardar;
-      auto defecto = args.texto("defaultPath");
-      if (args.buscar("defaultPath") != nullptr)
-        e.pedido.nombre_sugerido = ultimo_componente(defecto);
-    }
-    if (!args.error.empty()) {
-      llamada.respuesta.error("invalid args for dialog|" + op + ": " + args.error);
-      return;
-    }
-    auto compartida = std::make_shared<Llamada>(std::move(llamada));
-    en_hilo_principal([compartida, e = std::move(e)] {
-      mostrar_selector(e, ventana_nativa(*compartida->app, compartida->ventana),
-                       [compartida, varios = e.varios](std::vector<std::string> rutas) {
-                         if (rutas.empty()) {
-                           compartida->respuesta.ok_json("null");
-                         } else {
-                           // A part of a path that is not valid Unicode becomes U+FFFD.
-                           const json valor = varios ? json(rutas) : json(rutas.front());
-                           compartida->respuesta.ok_json(
-                               valor.dump(-1, ' ', false, json::error_handler_t::replace));
-                         }
-                       });
-    });
-    return;
-  }
-
-  llamada.respuesta.error("dialog." + op + " is not an operation of this dialog service");
+void DialogosGtk::mostrar_mensaje(Aplicacion& app, std::string ventana, MensajeDeDialogo m,
+                                  std::function<void(bool aceptado)> fin) {
+  const GtkMessageType tipo = m.tipo == MensajeDeDialogo::Tipo::error   ? GTK_MESSAGE_ERROR
+                              : m.tipo == MensajeDeDialogo::Tipo::aviso ? GTK_MESSAGE_WARNING
+                                                                        : GTK_MESSAGE_INFO;
+  const GtkButtonsType botones =
+      m.botones == MensajeDeDialogo::Botones::ok_cancelar ? GTK_BUTTONS_OK_CANCEL
+      : m.botones == MensajeDeDialogo::Botones::si_no     ? GTK_BUTTONS_YES_NO
+                                                          : GTK_BUTTONS_OK;
+  en_hilo_principal([&app, ventana = std::move(ventana), m = std::move(m), tipo, botones,
+                     fin = std::move(fin)]() mutable {
+    mostrar_caja_de_mensaje(ventana_nativa(app, ventana), m.titulo, m.texto, tipo, botones,
+                            std::move(fin));
+  });
 }
 
-std::function<void()> ServicioDeDialogos::mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido,
-                                                  AlElegir fin) {
-  Eleccion e;
-  e.accion = tipo == TipoDeDialogo::carpeta   ? Accion::carpeta
-             : tipo == TipoDeDialogo::destino ? Accion::guardar
-                                              : Accion::abrir;
-  e.pedido = std::move(pedido);
+void DialogosGtk::elegir_rutas(Aplicacion& app, std::string ventana, TipoDeDialogo tipo,
+                               PedidoDeDialogo pedido, bool varios,
+                               std::function<void(std::vector<std::string>)> fin) {
+  en_hilo_principal(
+      [&app, ventana = std::move(ventana), e = Eleccion{tipo, std::move(pedido), varios},
+       fin = std::move(fin)] { mostrar_selector(e, ventana_nativa(app, ventana), fin); });
+}
+
+std::function<void()> DialogosGtk::mostrar(TipoDeDialogo tipo, PedidoDeDialogo pedido,
+                                           AlElegir fin) {
+  Eleccion e{tipo, std::move(pedido), false};
   // Set on the main thread once shown; only the main thread touches it.
   auto abierto = std::make_shared<std::shared_ptr<Selector>>();
   auto cerrado = std::make_shared<bool>(false);
@@ -323,7 +204,7 @@ std::function<void()> ServicioDeDialogos::mostrar(TipoDeDialogo tipo, PedidoDeDi
 }
 
 std::unique_ptr<ServicioNativo> crear_servicio_de_dialogos() {
-  return std::make_unique<ServicioDeDialogos>();
+  return std::make_unique<ServicioDeDialogos>(std::make_unique<DialogosGtk>());
 }
 
 }  // namespace marco::gtk

@@ -11,25 +11,23 @@ namespace {
 void responder(WebKitURISchemeRequest* pedido, guint estado, std::string cuerpo,
                std::string_view tipo, const std::string& politica) {
   auto* datos = new std::string(std::move(cuerpo));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      datos->data(), datos->size(), [](gpointer d) { delete static_cast<std::string*>(d); }, datos);
-  GInputStream* flujo = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* respuesta =
-      webkit_uri_scheme_response_new(flujo, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(respuesta, estado, nullptr);
+  BytesG bytes(g_bytes_new_with_free_func(
+      datos->data(), datos->size(), [](gpointer d) { delete static_cast<std::string*>(d); },
+      datos));
+  ObjetoG<GInputStream> flujo(g_memory_input_stream_new_from_bytes(bytes.get()));
+  ObjetoG<WebKitURISchemeResponse> respuesta(webkit_uri_scheme_response_new(
+      flujo.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(respuesta.get(), estado, nullptr);
   const std::string tipo_c(tipo);
-  webkit_uri_scheme_response_set_content_type(respuesta, tipo_c.c_str());
+  webkit_uri_scheme_response_set_content_type(respuesta.get(), tipo_c.c_str());
   // The header list replaces what set_content_type recorded: the type goes in it too.
   SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(cabeceras, "Content-Type", tipo_c.c_str());
   if (!politica.empty())
     soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
   soup_message_headers_append(cabeceras, "X-Content-Type-Options", "nosniff");
-  webkit_uri_scheme_response_set_http_headers(respuesta, cabeceras);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(pedido, respuesta);
-  g_object_unref(respuesta);
-  g_object_unref(flujo);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(respuesta.get(), cabeceras);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(pedido, respuesta.get());
 }
 
 void al_pedir(WebKitURISchemeRequest* pedido, gpointer datos) {
@@ -39,13 +37,15 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer datos) {
   std::string_view u(uri ? uri : "");
   std::string_view origen(kOrigenPropio);
   if (!u.starts_with(origen) || u.size() == origen.size() || u[origen.size()] != '/') {
-    responder(pedido, 404, {}, "text/plain", app->contexto().configuracion.politica_de_contenido);
+    responder(pedido, 404, {}, "text/plain",
+              app->descripcion().configuracion.politica_de_contenido);
     return;
   }
   const gchar* ruta = webkit_uri_scheme_request_get_path(pedido);
-  auto recurso = servir_recurso(app->contexto(), ruta ? ruta : "/");
+  auto recurso = servir_recurso(app->descripcion(), ruta ? ruta : "/");
   if (!recurso) {
-    responder(pedido, 404, {}, "text/plain", app->contexto().configuracion.politica_de_contenido);
+    responder(pedido, 404, {}, "text/plain",
+              app->descripcion().configuracion.politica_de_contenido);
     return;
   }
   responder(pedido, 200, std::move(recurso->cuerpo), recurso->tipo, recurso->politica);
@@ -77,7 +77,7 @@ void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer dat
   auto* app = static_cast<AplicacionGtk*>(datos);
   // A new document starts with no listeners.
   if (evento == WEBKIT_LOAD_COMMITTED) {
-    if (auto* v = app->ventana_de_vista(vista)) app->puente().olvidar_oyentes(v->etiqueta);
+    if (auto* v = app->ventana_de_vista(vista)) app->olvidar_oyentes(v->etiqueta);
   }
 }
 

@@ -29,13 +29,11 @@ void poner_icono(GtkWindow* ventana, const Icono& icono) {
       icono.rgba.size() < std::size_t{icono.ancho} * icono.alto * 4)
     return;
   // The pixels live in the program: no copy.
-  GBytes* bytes = g_bytes_new_static(icono.rgba.data(), icono.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icono.ancho),
-                                static_cast<int>(icono.alto), static_cast<int>(icono.ancho * 4));
-  g_bytes_unref(bytes);
-  gtk_window_set_icon(ventana, pixbuf);
-  g_object_unref(pixbuf);
+  BytesG bytes(g_bytes_new_static(icono.rgba.data(), icono.rgba.size()));
+  ObjetoG<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icono.ancho),
+      static_cast<int>(icono.alto), static_cast<int>(icono.ancho * 4)));
+  gtk_window_set_icon(ventana, pixbuf.get());
 }
 
 void aplicar_ajustes(GtkWindow* w, const AjustesDeVentana& a) {
@@ -83,20 +81,20 @@ bool herramientas_por_defecto() {
 zavel::Resultado<void> AplicacionGtk::crear_ventana(const AjustesDeVentana& a) {
   auto v = std::make_unique<VentanaGtk>();
   v->etiqueta = a.etiqueta;
-  v->contenido = webkit_user_content_manager_new();
-  conectar_puente(*this, *v, constructor_.llave_hex());
+  v->contenido.reset(webkit_user_content_manager_new());
+  conectar_puente(*this, *v);
 
   herramientas_ = a.herramientas_de_desarrollo.value_or(herramientas_por_defecto());
-  WebKitSettings* ajustes = webkit_settings_new_with_settings(
+  ObjetoG<WebKitSettings> ajustes(webkit_settings_new_with_settings(
       "enable-javascript", a.javascript_desactivado ? FALSE : TRUE, "enable-developer-extras",
-      herramientas_ ? TRUE : FALSE, "javascript-can-access-clipboard", FALSE, nullptr);
-  v->vista = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_, "user-content-manager", v->contenido,
-      "settings", ajustes, "is-controlled-by-automation", automatizacion_ ? TRUE : FALSE, nullptr));
-  g_object_unref(ajustes);
+      herramientas_ ? TRUE : FALSE, "javascript-can-access-clipboard", FALSE, nullptr));
+  v->vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto_web_.get(),
+                                          "user-content-manager", v->contenido.get(), "settings",
+                                          ajustes.get(), "is-controlled-by-automation",
+                                          automatizacion_ ? TRUE : FALSE, nullptr));
   v->ventana = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   aplicar_ajustes(v->ventana, a);
-  poner_icono(v->ventana, contexto_.icono);
+  poner_icono(v->ventana, descripcion().icono);
   gtk_container_add(GTK_CONTAINER(v->ventana), GTK_WIDGET(v->vista));
   g_signal_connect_data(v->ventana, "destroy", G_CALLBACK(al_destruir),
                         new std::pair(this, v.get()), borrar_par, GConnectFlags(0));
@@ -105,15 +103,7 @@ zavel::Resultado<void> AplicacionGtk::crear_ventana(const AjustesDeVentana& a) {
   conectar_politicas(*this, *v);
   conectar_navegacion(*this, *v);
 
-  // A relative address is one of the application's files: embedded, or on the development
-  // server in a development run.
-  std::string url = a.url;
-  if (url.find("://") == std::string::npos) {
-    std::string base =
-        servidor_de_desarrollo().empty() ? std::string(kOrigenPropio) : servidor_de_desarrollo();
-    if (base.ends_with("/")) base.pop_back();
-    url = base + (url.starts_with("/") ? "" : "/") + url;
-  }
+  const std::string url = direccion_de(a);
   if (!servidor_de_desarrollo().empty()) conectar_espera_del_servidor(*this, *v);
   webkit_web_view_load_uri(v->vista, url.c_str());
   if (a.visible) {

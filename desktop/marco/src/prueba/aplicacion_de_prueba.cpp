@@ -106,15 +106,78 @@ std::function<void()> DialogosGuionados::mostrar(TipoDeDialogo tipo, PedidoDeDia
   };
 }
 
-AplicacionDePrueba::AplicacionDePrueba(Constructor& constructor) {
-  constructor.poner_estado_en(estado());
-  oyentes_ = constructor.oyentes();
-  manejador_ = constructor.manejador();
+std::unique_ptr<CanalDeRespuesta> canal_de_prueba(std::shared_ptr<std::promise<Contestacion>> p) {
+  return std::make_unique<CanalDePrueba>(std::move(p));
+}
+
+DescripcionDeAplicacion descripcion_de_prueba() {
+  DescripcionDeAplicacion d;
+  AjustesDeVentana main;
+  main.etiqueta = "main";
+  d.configuracion.ventanas.push_back(std::move(main));
+  return d;
+}
+
+namespace {
+
+// Builds a headless application at once, as the tests that make one themselves need.
+void construir_ya(AplicacionDePrueba& app) {
+  if (auto r = app.construir(); !r) throw std::logic_error("headless build failed: " + r.error());
+}
+
+}  // namespace
+
+AplicacionDePrueba::AplicacionDePrueba() : AplicacionDePrueba(Constructor{}) {}
+
+AplicacionDePrueba::AplicacionDePrueba(Constructor constructor, DescripcionDeAplicacion descripcion)
+    : AplicacionDePrueba(std::move(constructor), std::move(descripcion), Bucle{}) {
+  construir_ya(*this);
+}
+
+AplicacionDePrueba::AplicacionDePrueba(Constructor constructor, DescripcionDeAplicacion descripcion,
+                                       Bucle bucle)
+    : Motor(std::move(constructor), std::move(descripcion)), bucle_(std::move(bucle)) {}
+
+AplicacionDePrueba::~AplicacionDePrueba() {
+  if (destruida_) *destruida_ = true;
+}
+
+zavel::Resultado<void> AplicacionDePrueba::crear_ventana(const AjustesDeVentana& ajustes) {
+  std::lock_guard b(mutex_);
+  ventanas_.emplace_back(ajustes.etiqueta, ajustes.titulo);
+  return {};
+}
+
+void AplicacionDePrueba::correr_bucle() { salir(bucle_ ? bucle_(*this) : 0); }
+
+void AplicacionDePrueba::girar_bucle() {
+  // No loop here: replies and dialogs answer on the threads that make them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool AplicacionDePrueba::muestra_contenido_propio(std::string_view ventana) {
+  return titulo(ventana).has_value();
+}
+
+std::optional<std::string> AplicacionDePrueba::titulo(std::string_view ventana) {
+  std::lock_guard b(mutex_);
+  for (const auto& [etiqueta, titulo] : ventanas_) {
+    if (etiqueta == ventana) return titulo;
+  }
+  return std::nullopt;
+}
+
+void AplicacionDePrueba::ejecutar_script(std::string_view ventana, const std::string& js) {
+  std::lock_guard b(mutex_);
+  scripts_.emplace_back(std::string(ventana), js);
 }
 
 void AplicacionDePrueba::emitir(std::string_view evento, std::string payload_json) {
-  std::lock_guard b(mutex_);
-  eventos_.emplace_back(std::string(evento), std::move(payload_json));
+  {
+    std::lock_guard b(mutex_);
+    eventos_.emplace_back(std::string(evento), payload_json);
+  }
+  Motor::emitir(evento, std::move(payload_json));
 }
 
 void AplicacionDePrueba::poner_tema(std::string_view ventana, Tema tema) {
@@ -122,14 +185,14 @@ void AplicacionDePrueba::poner_tema(std::string_view ventana, Tema tema) {
   temas_.emplace_back(std::string(ventana), tema);
 }
 
-void AplicacionDePrueba::salir(int codigo) {
-  std::lock_guard b(mutex_);
-  codigo_ = codigo;
-}
-
 std::vector<std::pair<std::string, std::string>> AplicacionDePrueba::eventos() const {
   std::lock_guard b(mutex_);
   return eventos_;
+}
+
+std::vector<std::pair<std::string, std::string>> AplicacionDePrueba::scripts() const {
+  std::lock_guard b(mutex_);
+  return scripts_;
 }
 
 std::vector<std::pair<std::string, Tema>> AplicacionDePrueba::temas() const {
@@ -137,21 +200,14 @@ std::vector<std::pair<std::string, Tema>> AplicacionDePrueba::temas() const {
   return temas_;
 }
 
-std::optional<int> AplicacionDePrueba::codigo_de_salida() const {
-  std::lock_guard b(mutex_);
-  return codigo_;
-}
+std::optional<int> AplicacionDePrueba::codigo_de_salida() const { return codigo_pedido(); }
 
 std::future<Contestacion> AplicacionDePrueba::enviar(std::string orden, Carga argumentos,
                                                      std::string ventana) {
   auto promesa = std::make_shared<std::promise<Contestacion>>();
   auto futuro = promesa->get_future();
-  Llamada llamada{orden, std::move(argumentos), Respuesta(std::make_unique<CanalDePrueba>(promesa)),
-                  this, std::move(ventana)};
-  if (!manejador_) throw std::logic_error("no call handler installed");
-  if (!manejador_(std::move(llamada))) {
-    llamada.respuesta.error(texto_orden_desconocida(orden));
-  }
+  atender(MensajeDePagina{llave_hex(), std::move(orden), std::move(argumentos)},
+          Respuesta(canal_de_prueba(std::move(promesa))), ventana);
   return futuro;
 }
 
@@ -165,20 +221,11 @@ Contestacion AplicacionDePrueba::llamar(std::string orden, Carga argumentos,
 }
 
 void AplicacionDePrueba::evento_de_ventana(const EventoDeVentana& evento, std::string ventana) {
-  for (auto& oyente : oyentes_) oyente(*this, ventana, evento);
-}
-
-AplicacionDePruebaConstruida::AplicacionDePruebaConstruida(Constructor& constructor, Bucle bucle)
-    : app_(std::make_unique<AplicacionDePrueba>(constructor)), bucle_(std::move(bucle)) {}
-
-AplicacionDePruebaConstruida::~AplicacionDePruebaConstruida() = default;
-
-int AplicacionDePruebaConstruida::ejecutar() {
-  const int codigo = bucle_(*app_);
-  // No main loop here: replies and dialogs answer on the threads that make them.
-  tareas_terminadas_ = Runtime::global().terminar_tareas(
-      kPlazoDeCierre, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-  return codigo;
+  if (evento.tipo == EventoDeVentana::Tipo::arrastre_soltado) {
+    soltar_archivos(ventana, evento);
+  } else {
+    avisar(ventana, evento);
+  }
 }
 
 namespace {
@@ -196,33 +243,25 @@ class ServicioQueRechaza : public ServicioNativo {
   std::string nombre_;
 };
 
-// Tells the test when the application it built is gone.
-class ConAviso : public AplicacionDePruebaConstruida {
- public:
-  ConAviso(Constructor& constructor, Bucle bucle, std::shared_ptr<std::atomic<bool>> destruida)
-      : AplicacionDePruebaConstruida(constructor, std::move(bucle)),
-        destruida_(std::move(destruida)) {}
-  ~ConAviso() override {
-    if (destruida_) *destruida_ = true;
-  }
-
- private:
-  std::shared_ptr<std::atomic<bool>> destruida_;
-};
-
 }  // namespace
 
-Backend backend_de_prueba(AplicacionDePruebaConstruida::Bucle bucle,
-                          std::shared_ptr<std::atomic<bool>> destruida) {
+Backend backend_de_prueba(OpcionesDePrueba opciones) {
   Backend b;
   b.dialogos = [] { return std::make_unique<ServicioQueRechaza>("dialog"); };
   b.actualizador = [] { return std::make_unique<ServicioQueRechaza>("updater"); };
   b.proceso = [] { return std::make_unique<ServicioQueRechaza>("process"); };
-  b.construir = [bucle = std::move(bucle), destruida](
-                    Constructor constructor,
-                    Contexto) -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
-    return std::unique_ptr<AplicacionConstruida>(
-        std::make_unique<ConAviso>(constructor, bucle, destruida));
+  b.construir = [opciones = std::move(opciones)](Constructor constructor,
+                                                 DescripcionDeAplicacion descripcion)
+      -> zavel::Resultado<std::unique_ptr<AplicacionConstruida>> {
+    if (opciones.al_construir) {
+      if (auto r = opciones.al_construir(constructor, descripcion); !r)
+        return std::move(r).como_error();
+    }
+    auto app = std::make_unique<AplicacionDePrueba>(std::move(constructor), std::move(descripcion),
+                                                    opciones.bucle);
+    app->avisar_al_destruir(opciones.destruida);
+    if (auto r = app->construir(); !r) return std::move(r).como_error();
+    return std::unique_ptr<AplicacionConstruida>(std::move(app));
   };
   return b;
 }

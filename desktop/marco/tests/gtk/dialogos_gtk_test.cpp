@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using marco::PedidoDeDialogo;
+using marco::ServicioDeDialogos;
 using marco::TipoDeDialogo;
-using marco::gtk::ServicioDeDialogos;
 
 // Runs the main loop until `listo` or the time limit.
 template <class F>
@@ -101,7 +101,7 @@ struct DialogosGtk : ::testing::Test {
     girar_hasta([&] { return std::chrono::steady_clock::now() > hasta; });
   }
 
-  ServicioDeDialogos servicio;
+  ServicioDeDialogos servicio{std::make_unique<marco::gtk::DialogosGtk>()};
   std::string raiz;
 };
 
@@ -163,16 +163,9 @@ TEST_F(DialogosGtk, OperacionesDeLaPagina) {
   marco::prueba::AplicacionDePrueba app;
   auto llamar = [&](std::string op, nlohmann::json args) {
     auto p = std::make_shared<std::promise<marco::prueba::Contestacion>>();
-    struct Canal : marco::CanalDeRespuesta {
-      explicit Canal(std::shared_ptr<std::promise<marco::prueba::Contestacion>> p)
-          : p(std::move(p)) {}
-      void resolver(std::string j) override { p->set_value({true, std::move(j)}); }
-      void rechazar(std::string j) override { p->set_value({false, std::move(j)}); }
-      std::shared_ptr<std::promise<marco::prueba::Contestacion>> p;
-    };
-    servicio.atender(op,
-                     marco::Llamada{"plugin:dialog|" + op, std::move(args),
-                                    marco::Respuesta(std::make_unique<Canal>(p)), &app, "main"});
+    servicio.atender(
+        op, marco::Llamada{"plugin:dialog|" + op, std::move(args),
+                           marco::Respuesta(marco::prueba::canal_de_prueba(p)), &app, "main"});
     return p->get_future();
   };
   auto listo = [](auto& f) {

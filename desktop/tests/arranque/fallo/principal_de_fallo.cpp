@@ -9,7 +9,7 @@
 
 namespace {
 
-marco::Contexto contexto_que_falla(marco::RecursosIncrustados) {
+marco::DescripcionDeAplicacion contexto_que_falla(marco::RecursosIncrustados) {
   throw std::runtime_error("fallo de prueba del constructor del contexto");
 }
 
@@ -19,9 +19,8 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   marco::Backend backend = marco::backend_gtk(false);
   if (std::strcmp(argv[1], "construir") == 0) {
-    backend.construir =
-        [](marco::Constructor,
-           marco::Contexto) -> zavel::Resultado<std::unique_ptr<marco::AplicacionConstruida>> {
+    backend.construir = [](marco::Constructor, marco::DescripcionDeAplicacion)
+        -> zavel::Resultado<std::unique_ptr<marco::AplicacionConstruida>> {
       return zavel::fallo("fallo de prueba al construir la aplicación");
     };
     return zavel::arranque::arrancar(backend);

@@ -18,6 +18,7 @@
 #include "marco/constructor.hpp"
 #include "marco/dialogos.hpp"
 #include "marco/llamada.hpp"
+#include "marco/motor.hpp"
 
 namespace marco::prueba {
 
@@ -56,65 +57,104 @@ class DialogosGuionados : public Dialogos {
   std::vector<std::pair<std::uint64_t, AlElegir>> abiertos_;
 };
 
-class AplicacionDePrueba : public Aplicacion {
+// A call's reply channel that settles a promise: for tests that hand a call record to a
+// service or a command themselves.
+std::unique_ptr<CanalDeRespuesta> canal_de_prueba(std::shared_ptr<std::promise<Contestacion>> p);
+
+// One window "main" and nothing else: what a headless application is built from by default.
+DescripcionDeAplicacion descripcion_de_prueba();
+
+// The headless application: the engine's real assembly and bridge, with windows that exist only
+// as labels and titles, and scripted dialogs. Its "main thread" is whichever thread calls: work
+// meant for it runs at once.
+class AplicacionDePrueba : public Motor {
  public:
-  AplicacionDePrueba() = default;
-  // Takes the builder's state, window listeners and call handler.
-  explicit AplicacionDePrueba(Constructor& constructor);
+  // The event loop of a headless run: a function of the test; its result is the exit status
+  // unless the page asked for another first.
+  using Bucle = std::function<int(AplicacionDePrueba& app)>;
+
+  // Built at once with an empty builder (throws std::logic_error when the assembly fails).
+  AplicacionDePrueba();
+  // Built at once from the builder's services, state, window listeners and call handler.
+  explicit AplicacionDePrueba(Constructor constructor,
+                              DescripcionDeAplicacion descripcion = descripcion_de_prueba());
+  // For the backend: built later, through construir(), as any backend's application.
+  AplicacionDePrueba(Constructor constructor, DescripcionDeAplicacion descripcion, Bucle bucle);
+  ~AplicacionDePrueba() override;
 
   void emitir(std::string_view evento, std::string payload_json) override;
   Dialogos& dialogos() override { return dialogos_; }
   void poner_tema(std::string_view ventana, Tema tema) override;
-  void salir(int codigo) override;
 
   DialogosGuionados& guion() { return dialogos_; }
+  // Every event emitted, listened to or not, in order.
   std::vector<std::pair<std::string, std::string>> eventos() const;
+  // What reached each window's page: (window, script).
+  std::vector<std::pair<std::string, std::string>> scripts() const;
   std::vector<std::pair<std::string, Tema>> temas() const;
   std::optional<int> codigo_de_salida() const;
 
-  void poner_manejador(ManejadorDeLlamadas manejador) { manejador_ = std::move(manejador); }
+  void poner_manejador(ManejadorDeLlamadas manejador) { cambiar_manejador(std::move(manejador)); }
 
-  // Delivers a call as the page would. The future settles when the call is answered; a call
-  // the handler does not take is rejected with the framework's command-not-found text.
+  // Delivers a call as the page would, with this run's key, through the bridge. The future
+  // settles when the call is answered; a call the handler does not take is rejected with the
+  // framework's command-not-found text.
   std::future<Contestacion> enviar(std::string orden, Carga argumentos,
                                    std::string ventana = "main");
   // enviar() and wait (at most `limite`; a call still pending then fails the wait).
   Contestacion llamar(std::string orden, Carga argumentos,
                       std::chrono::milliseconds limite = std::chrono::seconds(60));
 
-  // Delivers a window event to every listener, as the main thread would.
+  // Delivers a window event as the main thread would (a drop also tells the page).
   void evento_de_ventana(const EventoDeVentana& evento, std::string ventana = "main");
 
+  // Set when the application is destroyed.
+  void avisar_al_destruir(std::shared_ptr<std::atomic<bool>> destruida) {
+    destruida_ = std::move(destruida);
+  }
+
  private:
+  zavel::Resultado<void> abrir() override { return {}; }
+  std::string origen_propio() const override { return "zavel://localhost"; }
+  zavel::Resultado<void> preparar_motor() override { return {}; }
+  zavel::Resultado<void> crear_ventana(const AjustesDeVentana& ajustes) override;
+  void correr_bucle() override;
+  void terminar_bucle() override {}
+  void girar_bucle() override;
+  void en_hilo_principal(std::function<void()> f) override { f(); }
+  bool muestra_contenido_propio(std::string_view ventana) override;
+  void ejecutar_script(std::string_view ventana, const std::string& js) override;
+  std::optional<std::string> titulo(std::string_view ventana) override;
+  bool alternar_herramientas(std::string_view) override { return false; }
+  std::string version_del_motor() override { return "headless"; }
+
   mutable std::mutex mutex_;
   DialogosGuionados dialogos_;
-  std::vector<std::pair<std::string, std::string>> eventos_;
-  std::vector<std::pair<std::string, Tema>> temas_;
-  std::optional<int> codigo_;
-  ManejadorDeLlamadas manejador_;
-  std::vector<OyenteDeVentana> oyentes_;
-};
-
-// The headless application as a backend builds it: its "event loop" is a function of the test,
-// and the loop's end is the real one: the application's tasks end (Runtime::terminar_tareas)
-// before ejecutar() returns and the start-up may destroy the application.
-class AplicacionDePruebaConstruida : public AplicacionConstruida {
- public:
-  using Bucle = std::function<int(AplicacionDePrueba& app)>;
-  AplicacionDePruebaConstruida(Constructor& constructor, Bucle bucle);
-  ~AplicacionDePruebaConstruida() override;
-  int ejecutar() override;
-  bool se_puede_destruir() const override { return tareas_terminadas_; }
-
- private:
-  std::unique_ptr<AplicacionDePrueba> app_;
   Bucle bucle_;
-  bool tareas_terminadas_ = true;
+  std::vector<std::pair<std::string, std::string>> ventanas_;  // label, title
+  std::vector<std::pair<std::string, std::string>> eventos_;
+  std::vector<std::pair<std::string, std::string>> scripts_;
+  std::vector<std::pair<std::string, Tema>> temas_;
+  std::shared_ptr<std::atomic<bool>> destruida_;
 };
 
-// A backend whose services answer every operation with an error and whose application runs
-// `bucle` as its event loop. `destruida` (optional) is set when the application is destroyed.
-Backend backend_de_prueba(AplicacionDePruebaConstruida::Bucle bucle,
-                          std::shared_ptr<std::atomic<bool>> destruida = nullptr);
+struct OpcionesDePrueba {
+  // The event loop; none: it ends at once with 0.
+  AplicacionDePrueba::Bucle bucle;
+  // Set when the application is destroyed.
+  std::shared_ptr<std::atomic<bool>> destruida;
+  // Called with the builder and the description when the application is built, before the
+  // assembly; a failure ends the build with it, as a display that cannot open would.
+  std::function<zavel::Resultado<void>(const Constructor&, const DescripcionDeAplicacion&)>
+      al_construir;
+};
+
+// The headless backend: its services answer every page operation with an error, and its
+// application goes through the engine's assembly and runs `bucle` as its event loop.
+Backend backend_de_prueba(OpcionesDePrueba opciones);
+inline Backend backend_de_prueba(AplicacionDePrueba::Bucle bucle,
+                                 std::shared_ptr<std::atomic<bool>> destruida = nullptr) {
+  return backend_de_prueba(OpcionesDePrueba{std::move(bucle), std::move(destruida), {}});
+}
 
 }  // namespace marco::prueba

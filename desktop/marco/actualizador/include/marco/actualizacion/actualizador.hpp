@@ -8,7 +8,7 @@
 
 #include "marco/actualizacion/https.hpp"
 #include "marco/actualizacion/minisign.hpp"
-#include "marco/contexto.hpp"
+#include "marco/descripcion_de_aplicacion.hpp"
 #include "plataforma/reemplazo_atomico.hpp"
 #include "zavel/resultado.hpp"
 

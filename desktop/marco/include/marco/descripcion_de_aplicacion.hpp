@@ -1,4 +1,5 @@
-// The application context the framework builds the application from.
+// What the framework builds an application from: configuration, package, icon, embedded files,
+// page scripts and the permission set.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ struct InformacionDelPaquete {
   std::string nombre_del_paquete;
 };
 
-// The settings of one window that this framework honours.
+// The settings of one window, as the configuration gives them.
 struct AjustesDeVentana {
   std::string etiqueta;
   std::string url;
@@ -56,19 +57,25 @@ struct AjustesDeVentana {
   bool centrada = false;
   bool crear = true;
   bool soltar_archivos = true;
-  bool redimensionable = true, maximizable = true, minimizable = true, cerrable = true;
+  bool redimensionable = true, cerrable = true;
   bool pantalla_completa = false, maximizada = false;
   bool foco = true, enfocable = true;
-  bool visible = true, decoraciones = true, sombra = true;
-  bool transparente = false;
+  bool visible = true, decoraciones = true;
   bool siempre_debajo = false, siempre_encima = false, en_todos_los_escritorios = false;
-  bool contenido_protegido = false, sin_barra_de_tareas = false;
-  std::optional<std::string> tema;
-  bool incognito = false;
-  bool esquema_https = false;
-  bool teclas_de_zoom = true;
+  bool sin_barra_de_tareas = false;
+  bool incognito = false;  // the first window's decides for the whole web context
   bool javascript_desactivado = false;
   std::optional<bool> herramientas_de_desarrollo;  // unset: the build's default
+
+  // Read from the configuration but not applied by the GTK backend: the window behaves as
+  // these defaults say whatever the configuration holds (ajustes_test.cpp asserts them).
+  bool maximizable = true, minimizable = true;
+  bool sombra = true;
+  bool transparente = false;
+  bool contenido_protegido = false;
+  std::optional<std::string> tema;  // the theme follows zv_tema and the system instead
+  bool esquema_https = false;
+  bool teclas_de_zoom = true;
 };
 
 struct Configuracion {
@@ -89,7 +96,7 @@ struct Icono {
   std::span<const std::uint8_t> rgba;  // rows from the top
 };
 
-struct Contexto {
+struct DescripcionDeAplicacion {
   Configuracion configuracion;
   InformacionDelPaquete paquete;
   Icono icono;
