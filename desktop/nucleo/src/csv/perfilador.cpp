@@ -18,8 +18,26 @@ void aplicar(AcumuladorDeColumna& a, ValoresDeMuestra& muestra, const FilasDeDat
     const Celda& k = celda[f * columnas];
     muestra.agregar(std::string_view(bytes + k.inicio, k.largo));
   }
-  for (std::size_t f = 0; f < filas.filas; ++f, celda += columnas) {
-    anotar_valor(a, std::string_view(bytes + celda->inicio, celda->largo));
+  // The distinct set's slot of a text is fetched this many rows ahead of its probe.
+  constexpr std::size_t kAdelanto = 8;
+  ConjuntoDeTextos::Clave claves[kAdelanto]{};
+  const auto texto = [&](std::size_t f) {
+    const Celda& k = celda[f * columnas];
+    return std::string_view(bytes + k.inicio, k.largo);
+  };
+  const std::size_t n = filas.filas;
+  const auto anticipar = [&](std::size_t f) {
+    if (f < n && a.unicos_exactos) {
+      claves[f % kAdelanto] = a.unicos.clave(texto(f));
+      a.unicos.anticipar(claves[f % kAdelanto]);
+    }
+  };
+  for (std::size_t f = 0; f < kAdelanto; ++f) anticipar(f);
+  for (std::size_t f = 0; f < n; ++f) {
+    // The key is only read while the set is exact, and it was worked out while it was.
+    const ConjuntoDeTextos::Clave k = claves[f % kAdelanto];
+    anticipar(f + kAdelanto);
+    anotar_valor(a, texto(f), k);
   }
 }
 
