@@ -1,8 +1,8 @@
+#include "nucleo/progreso.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "nucleo/progreso.hpp"
 
 namespace nucleo {
 namespace {
@@ -23,54 +23,52 @@ struct Banco {
   }
 };
 
-TEST(Progreso, FirstReportAndPhaseChangeAlwaysGo) {
+// Reports one after another, each `despues` after the one before, and whether each goes out.
+struct Paso {
+  std::chrono::milliseconds despues;
+  Fase fase;
+  std::uint64_t bytes;
+  std::uint64_t total;
+  bool sale;
+};
+
+void comprobar(std::initializer_list<Paso> pasos) {
   Banco b;
-  EXPECT_TRUE(b.reportar(Fase::huella, 10, 1'000'000));
-  b.ahora += 1ms;
-  EXPECT_FALSE(b.reportar(Fase::huella, 20, 1'000'000));
-  EXPECT_TRUE(b.reportar(Fase::tabla, 30, 1'000'000));  // 1 ms later, new phase
+  for (const auto& p : pasos) {
+    b.ahora += p.despues;
+    EXPECT_EQ(b.reportar(p.fase, p.bytes, p.total), p.sale) << "bytes " << p.bytes;
+  }
+}
+
+TEST(Progreso, FirstReportAndPhaseChangeAlwaysGo) {
+  comprobar({{0ms, Fase::huella, 10, 1'000'000, true},
+             {1ms, Fase::huella, 20, 1'000'000, false},
+             {0ms, Fase::tabla, 30, 1'000'000, true}});  // 1 ms later, new phase
 }
 
 TEST(Progreso, ThrottleWithinAPhase) {
-  Banco b;
-  ASSERT_TRUE(b.reportar(Fase::tabla, 1, 1000));
-  b.ahora += 50ms;
-  EXPECT_FALSE(b.reportar(Fase::tabla, 2, 1000));
-  b.ahora += 69ms;
-  EXPECT_FALSE(b.reportar(Fase::tabla, 3, 1000));  // 119 ms after the last emit
-  b.ahora += 1ms;
-  EXPECT_TRUE(b.reportar(Fase::tabla, 4, 1000));  // exactly 120 ms
-  b.ahora += 130ms;
-  EXPECT_TRUE(b.reportar(Fase::tabla, 5, 1000));
+  comprobar({{0ms, Fase::tabla, 1, 1000, true},
+             {50ms, Fase::tabla, 2, 1000, false},
+             {69ms, Fase::tabla, 3, 1000, false},  // 119 ms after the last emit
+             {1ms, Fase::tabla, 4, 1000, true},    // exactly 120 ms
+             {130ms, Fase::tabla, 5, 1000, true}});
 }
 
 TEST(Progreso, LastBlockGoesAtOnceButNotForAnEmptyTotal) {
-  Banco b;
-  ASSERT_TRUE(b.reportar(Fase::tabla, 1, 1000));
-  b.ahora += 1ms;
-  EXPECT_TRUE(b.reportar(Fase::tabla, 1000, 1000));
-  b.ahora += 1ms;
-  EXPECT_TRUE(b.reportar(Fase::tabla, 1200, 1000));  // the file grew: every report goes
-  b.ahora += 1ms;
-  EXPECT_TRUE(b.reportar(Fase::tabla, 1300, 1000));
-
-  Banco vacio;
-  EXPECT_TRUE(vacio.reportar(Fase::huella, 0, 0));
-  vacio.ahora += 1ms;
-  EXPECT_FALSE(vacio.reportar(Fase::huella, 0, 0));
-  EXPECT_TRUE(vacio.reportar(Fase::tabla, 0, 0));
+  comprobar({{0ms, Fase::tabla, 1, 1000, true},
+             {1ms, Fase::tabla, 1000, 1000, true},
+             {1ms, Fase::tabla, 1200, 1000, true},  // the file grew: every report goes
+             {1ms, Fase::tabla, 1300, 1000, true}});
+  comprobar({{0ms, Fase::huella, 0, 0, true},
+             {1ms, Fase::huella, 0, 0, false},
+             {0ms, Fase::tabla, 0, 0, true}});
 }
 
 TEST(Progreso, ClockGoingBackCountsAsNoTime) {
-  Banco b;
-  b.ahora += 1s;
-  ASSERT_TRUE(b.reportar(Fase::tabla, 1, 1000));
-  b.ahora -= 500ms;
-  EXPECT_FALSE(b.reportar(Fase::tabla, 2, 1000));
-  b.ahora += 619ms;  // 119 ms after the emit
-  EXPECT_FALSE(b.reportar(Fase::tabla, 3, 1000));
-  b.ahora += 1ms;
-  EXPECT_TRUE(b.reportar(Fase::tabla, 4, 1000));
+  comprobar({{1000ms, Fase::tabla, 1, 1000, true},
+             {-500ms, Fase::tabla, 2, 1000, false},
+             {619ms, Fase::tabla, 3, 1000, false},  // 119 ms after the emit
+             {1ms, Fase::tabla, 4, 1000, true}});
 }
 
 TEST(Progreso, FailedEmissionIsDroppedAndStillCounts) {

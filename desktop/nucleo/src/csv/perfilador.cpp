@@ -1,7 +1,6 @@
 #include "perfilador.hpp"
 
 #include <algorithm>
-#include <system_error>
 
 namespace nucleo::detalle {
 namespace {
@@ -51,32 +50,12 @@ Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas,
       reserva_(reserva),
       siguiente_(columnas.size(), 0),
       ocupada_(columnas.size(), false) {
-  hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, columnas.size()));
-  try {
-    for (unsigned i = 0; i < hilos; ++i) {
-      hilos_.emplace_back([this] { trabajar(); });
-    }
-  } catch (const std::system_error&) {
-    // No thread to spare: stop the ones started and profile on the caller's thread.
-    {
-      std::lock_guard<std::mutex> l(m_);
-      detener_ = true;
-    }
-    hay_trabajo_.notify_all();
-    for (auto& h : hilos_) h.join();
-    hilos_.clear();
-    detener_ = false;
-  }
+  // With no thread to spare, the caller's thread profiles.
+  hilos_.lanzar(static_cast<unsigned>(std::min<std::size_t>(hilos, columnas.size())),
+                [this] { trabajar(); });
 }
 
-Perfilador::~Perfilador() {
-  {
-    std::lock_guard<std::mutex> l(m_);
-    detener_ = true;
-  }
-  hay_trabajo_.notify_all();
-  for (auto& h : hilos_) h.join();
-}
+Perfilador::~Perfilador() = default;
 
 void Perfilador::anotar(FilasDeDatos&& filas) {
   if (filas.filas == 0) return;

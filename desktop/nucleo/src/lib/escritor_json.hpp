@@ -13,24 +13,10 @@ class EscritorJson {
   std::string& texto() { return out_; }
   void reservar(std::size_t n) { out_.reserve(n); }
 
-  void abrir_objeto() {
-    coma();
-    out_.push_back('{');
-    primero_ = true;
-  }
-  void cerrar_objeto() {
-    out_.push_back('}');
-    primero_ = false;
-  }
-  void abrir_lista() {
-    coma();
-    out_.push_back('[');
-    primero_ = true;
-  }
-  void cerrar_lista() {
-    out_.push_back(']');
-    primero_ = false;
-  }
+  void abrir_objeto() { abrir('{'); }
+  void cerrar_objeto() { cerrar('}'); }
+  void abrir_lista() { abrir('['); }
+  void cerrar_lista() { cerrar(']'); }
   void clave(std::string_view k) {
     coma();
     cadena_sin_coma(k);
@@ -48,6 +34,23 @@ class EscritorJson {
     coma();
     out_.append(v ? "true" : "false");
   }
+  // A key and its value.
+  void campo_entero(std::string_view k, std::uint64_t v) {
+    clave(k);
+    entero(v);
+  }
+  void campo_real(std::string_view k, double v) {
+    clave(k);
+    real(v);
+  }
+  void campo_cadena(std::string_view k, std::string_view v) {
+    clave(k);
+    cadena(v);
+  }
+  void campo_booleano(std::string_view k, bool v) {
+    clave(k);
+    booleano(v);
+  }
   // Already-written JSON text.
   void crudo(std::string_view json) {
     coma();
@@ -55,6 +58,15 @@ class EscritorJson {
   }
 
  private:
+  void abrir(char c) {
+    coma();
+    out_.push_back(c);
+    primero_ = true;
+  }
+  void cerrar(char c) {
+    out_.push_back(c);
+    primero_ = false;
+  }
   void coma() {
     if (!primero_) out_.push_back(',');
     primero_ = false;
