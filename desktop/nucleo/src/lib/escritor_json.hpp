@@ -17,11 +17,13 @@ class EscritorJson {
   void cerrar_objeto() { cerrar('}'); }
   void abrir_lista() { abrir('['); }
   void cerrar_lista() { cerrar(']'); }
-  void clave(std::string_view k) {
+  // The value follows: w.clave("n").entero(3).
+  EscritorJson& clave(std::string_view k) {
     coma();
     cadena_sin_coma(k);
     out_.push_back(':');
     primero_ = true;
+    return *this;
   }
   void cadena(std::string_view s) {
     coma();
@@ -33,23 +35,6 @@ class EscritorJson {
   void booleano(bool v) {
     coma();
     out_.append(v ? "true" : "false");
-  }
-  // A key and its value.
-  void campo_entero(std::string_view k, std::uint64_t v) {
-    clave(k);
-    entero(v);
-  }
-  void campo_real(std::string_view k, double v) {
-    clave(k);
-    real(v);
-  }
-  void campo_cadena(std::string_view k, std::string_view v) {
-    clave(k);
-    cadena(v);
-  }
-  void campo_booleano(std::string_view k, bool v) {
-    clave(k);
-    booleano(v);
   }
   // Already-written JSON text.
   void crudo(std::string_view json) {

@@ -12,22 +12,22 @@ namespace {
 
 void escribir_perfil(detalle::EscritorJson& w, const PerfilDeColumna& p) {
   const auto opcional = [&](std::string_view clave, const std::optional<double>& v) {
-    if (v) w.campo_real(clave, *v);
+    if (v) w.clave(clave).real(*v);
   };
   w.abrir_objeto();
-  w.campo_entero("faltantes", p.faltantes);
+  w.clave("faltantes").entero(p.faltantes);
   opcional("max", p.max);
   opcional("media", p.media);
   opcional("min", p.min);
-  w.campo_entero("n", p.n);
-  w.campo_cadena("nombre", p.nombre);
-  w.campo_entero("numericos", p.numericos);
-  w.campo_real("propFaltantes", p.prop_faltantes);
+  w.clave("n").entero(p.n);
+  w.clave("nombre").cadena(p.nombre);
+  w.clave("numericos").entero(p.numericos);
+  w.clave("propFaltantes").real(p.prop_faltantes);
   opcional("sd", p.sd);
   opcional("suma", p.suma);
-  w.campo_cadena("tipo", p.tipo);
-  w.campo_entero("unicos", p.unicos);
-  w.campo_booleano("unicosExactos", p.unicos_exactos);
+  w.clave("tipo").cadena(p.tipo);
+  w.clave("unicos").entero(p.unicos);
+  w.clave("unicosExactos").booleano(p.unicos_exactos);
   opcional("varianza", p.varianza);
   w.cerrar_objeto();
 }
@@ -35,7 +35,7 @@ void escribir_perfil(detalle::EscritorJson& w, const PerfilDeColumna& p) {
 void escribir_columna(detalle::EscritorJson& w, std::string_view nombre,
                       const ValoresDeMuestra& valores) {
   w.abrir_objeto();
-  w.campo_cadena("nombre", nombre);
+  w.clave("nombre").cadena(nombre);
   w.clave("valores");
   w.abrir_lista();
   for (std::size_t i = 0; i < valores.size(); ++i) {
@@ -111,7 +111,7 @@ std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const Tabla
   w.crudo(serializar_huella(huella).dump());
   w.clave("tabla");
   w.abrir_objeto();
-  w.campo_entero("bytes", t.bytes);
+  w.clave("bytes").entero(t.bytes);
   w.clave("columnas");
   if (columnas_aparte) {
     w.crudo("null");
@@ -124,17 +124,17 @@ std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const Tabla
     }
     escribir_lista_de_columnas(w, nombres, valores);
   }
-  w.campo_entero("filas", t.filas);
-  w.campo_entero("filasMuestra", t.filas_muestra);
-  w.campo_entero("ms", t.ms);
-  w.campo_booleano("muestreada", t.muestreada);
+  w.clave("filas").entero(t.filas);
+  w.clave("filasMuestra").entero(t.filas_muestra);
+  w.clave("ms").entero(t.ms);
+  w.clave("muestreada").booleano(t.muestreada);
   w.clave("perfil");
   w.abrir_lista();
   for (const auto& p : t.perfil) {
     escribir_perfil(w, p);
   }
   w.cerrar_lista();
-  w.campo_cadena("separador", t.separador);
+  w.clave("separador").cadena(t.separador);
   w.cerrar_objeto();
   w.cerrar_objeto();
   return std::move(w.texto());
