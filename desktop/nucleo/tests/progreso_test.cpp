@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
+
+#include "lib/compuerta_de_progreso.hpp"
 
 namespace nucleo {
 namespace {
@@ -97,6 +100,40 @@ TEST(Progreso, PayloadKeysInOrder) {
             R"({"bytes":65536,"fase":"tabla","rotulo":"Leyendo y perfilando","total":1000000})");
   EXPECT_EQ(progreso_a_json(Progreso{Fase::huella, rotulo_de_fase(Fase::huella), 0, 0}),
             R"({"bytes":0,"fase":"huella","rotulo":"Firmando el archivo","total":0})");
+}
+
+// The fingerprint on a thread of its own: the table's steps wait, in order, for its last report,
+// and never run when it fails.
+TEST(Compuerta, TableStepsWaitForTheFingerprint) {
+  for (const bool correcta : {true, false}) {
+    SCOPED_TRACE(correcta);
+    Banco b;
+    b.ahora += 1s;
+    detalle::CompuertaDeProgreso c(b.estado, b.reloj, b.emisor, 100, false);
+    c.avance_de_huella(40);
+    c.paso_de_tabla([&] { b.reportar(Fase::tabla, 10, 100); });
+    c.paso_de_tabla([&] { b.reportar(Fase::tabla, 100, 100); });
+    ASSERT_EQ(b.emitidos.size(), 1u);  // the fingerprint's report made so far
+    EXPECT_FALSE(c.huella_fallida());
+    std::thread huella([&] {
+      c.avance_de_huella(100);
+      c.fin_de_huella(correcta);
+    });
+    EXPECT_EQ(c.esperar_huella(), correcta);
+    huella.join();
+    EXPECT_EQ(c.huella_fallida(), !correcta);
+    std::vector<std::pair<Fase, std::uint64_t>> vistos;
+    for (const auto& p : b.emitidos) vistos.emplace_back(p.fase, p.bytes);
+    std::vector<std::pair<Fase, std::uint64_t>> esperados = {{Fase::huella, 40},
+                                                             {Fase::huella, 100}};
+    if (correcta) {
+      esperados.insert(esperados.end(), {{Fase::tabla, 10}, {Fase::tabla, 100}});
+      c.paso_de_tabla([&] { b.reportar(Fase::tabla, 101, 100); });  // now at once
+      esperados.emplace_back(Fase::tabla, 101);
+      vistos.emplace_back(b.emitidos.back().fase, b.emitidos.back().bytes);
+    }
+    EXPECT_EQ(vistos, esperados);
+  }
 }
 
 }  // namespace
