@@ -243,15 +243,22 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
   }
   detalle::CompuertaDeProgreso compuerta(estado, reloj, emisor, total, !otra);
   std::optional<std::thread> hilo;
+  // Joined on every way out: the thread uses what is above.
+  struct Unir {
+    std::optional<std::thread>& hilo;
+    ~Unir() {
+      if (hilo && hilo->joinable()) hilo->join();
+    }
+  } unir{hilo};
   if (otra) {
-    try {
-      hilo.emplace([&] {
-        huella = huella_de_archivo(*otra, [&](std::uint64_t b) { compuerta.avance_de_huella(b); });
-        compuerta.fin_de_huella(static_cast<bool>(huella));
-      });
-    } catch (const std::system_error&) {
+    const auto firmar = [&] {
       huella = huella_de_archivo(*otra, [&](std::uint64_t b) { compuerta.avance_de_huella(b); });
       compuerta.fin_de_huella(static_cast<bool>(huella));
+    };
+    try {
+      hilo.emplace(firmar);
+    } catch (const std::system_error&) {
+      firmar();  // no thread to spare: one pass after the other
     }
   }
   bool columnas_aparte = false;
