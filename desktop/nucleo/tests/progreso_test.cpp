@@ -134,6 +134,11 @@ TEST(Compuerta, TableStepsWaitForTheFingerprint) {
     }
     EXPECT_EQ(vistos, esperados);
   }
+  // A reading that gave up stops the fingerprint at its next report.
+  Banco b;
+  detalle::CompuertaDeProgreso c(b.estado, b.reloj, b.emisor, 100, false);
+  c.abandonar();
+  EXPECT_THROW(c.avance_de_huella(10), detalle::HuellaAbandonada);
 }
 
 }  // namespace

@@ -17,7 +17,13 @@ CompuertaDeProgreso::CompuertaDeProgreso(EstadoDeProgreso& estado, const Reloj& 
 
 void CompuertaDeProgreso::avance_de_huella(std::uint64_t bytes) {
   std::lock_guard<std::mutex> l(m_);
+  if (abandonada_) throw HuellaAbandonada{};
   avances_.push_back(bytes);
+}
+
+void CompuertaDeProgreso::abandonar() {
+  std::lock_guard<std::mutex> l(m_);
+  abandonada_ = true;
 }
 
 void CompuertaDeProgreso::fin_de_huella(bool correcta) {

@@ -15,13 +15,17 @@
 
 namespace nucleo::detalle {
 
+// Thrown on the fingerprint's thread at its next report once the reading was abandoned.
+struct HuellaAbandonada {};
+
 class CompuertaDeProgreso {
  public:
   // `abierta`: the fingerprint is done already, and steps run at once.
   CompuertaDeProgreso(EstadoDeProgreso& estado, const Reloj& reloj, const EmisorDeProgreso& emisor,
                       std::uint64_t total, bool abierta);
 
-  // On the fingerprint's thread: the running byte count after each read, then the end.
+  // On the fingerprint's thread: the running byte count after each read, then the end. Throws
+  // HuellaAbandonada once the reading thread gave up.
   void avance_de_huella(std::uint64_t bytes);
   void fin_de_huella(bool correcta);
 
@@ -33,6 +37,9 @@ class CompuertaDeProgreso {
   // Waits for the fingerprint's end and emits its reports; when it succeeded, runs the kept
   // steps and gives true.
   bool esperar_huella();
+  // The reading ends early (its clock threw when the application was ending): the fingerprint
+  // stops at its next read instead of reading the file to its end.
+  void abandonar();
 
  private:
   // Emits the fingerprint's reports made so far and, once the last is out, the kept steps.
@@ -50,6 +57,7 @@ class CompuertaDeProgreso {
   std::vector<std::uint64_t> avances_;
   bool terminada_ = false;
   bool correcta_ = false;
+  bool abandonada_ = false;
 };
 
 }  // namespace nucleo::detalle

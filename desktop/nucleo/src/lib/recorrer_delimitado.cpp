@@ -243,16 +243,25 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
   }
   detalle::CompuertaDeProgreso compuerta(estado, reloj, emisor, total, !otra);
   std::optional<std::thread> hilo;
-  // Joined on every way out: the thread uses what is above.
+  // Joined on every way out, as the thread uses what is above; on an early one (the clock threw
+  // as the application was ending) it stops at its next read.
   struct Unir {
     std::optional<std::thread>& hilo;
+    detalle::CompuertaDeProgreso& compuerta;
     ~Unir() {
-      if (hilo && hilo->joinable()) hilo->join();
+      if (hilo && hilo->joinable()) {
+        compuerta.abandonar();
+        hilo->join();
+      }
     }
-  } unir{hilo};
+  } unir{hilo, compuerta};
   if (otra) {
     const auto firmar = [&] {
-      huella = huella_de_archivo(*otra, [&](std::uint64_t b) { compuerta.avance_de_huella(b); });
+      try {
+        huella = huella_de_archivo(*otra, [&](std::uint64_t b) { compuerta.avance_de_huella(b); });
+      } catch (const detalle::HuellaAbandonada&) {
+        huella = zavel::fallo(std::string());  // nobody waits for it
+      }
       compuerta.fin_de_huella(static_cast<bool>(huella));
     };
     try {
