@@ -1,8 +1,10 @@
-// Times the opening of one delimited file as `zv_abrir` does it: MB/s of the fingerprint pass and
-// of the table pass (split at the first report of the table phase), the whole reading, and the
-// peak resident memory of the process. Prints one line per run and then the medians.
-//   bench_nucleo_lectura ARCHIVO [--muestra N] [--repeticiones R] [--hilos H]
-// --hilos sets the profiling worker threads (0: everything on the reading thread).
+// Times the opening of one delimited file as `zv_abrir` does it: MB/s of the fingerprint pass run
+// alone before it (the passes overlap within an opening), MB/s of the table phase (from its first
+// report), the whole reading, and the peak resident memory of the process. Prints one line per
+// run and then the medians.
+//   bench_nucleo_lectura ARCHIVO [--muestra N] [--repeticiones R] [--hilos H] [--solo-huella]
+// --hilos sets the profiling worker threads (0: everything on the reading thread, one pass after
+// the other). --solo-huella times the fingerprint pass alone.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -35,8 +37,13 @@ int main(int argc, char** argv) {
   std::optional<std::uint64_t> muestra;
   int repeticiones = 3;
   unsigned hilos = nucleo::hilos_de_perfil_por_omision();
+  bool solo_huella = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--solo-huella") {
+      solo_huella = true;
+      continue;
+    }
     if ((a == "--muestra" || a == "--repeticiones" || a == "--hilos") && i + 1 < argc) {
       const std::string_view v = argv[++i];
       std::uint64_t n = 0;
@@ -64,6 +71,14 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(datos.st_size) / 1e6;
   std::vector<double> huella, tabla, total;
   for (int r = 0; r < repeticiones; ++r) {
+    const auto antes = Reloj::now();
+    const auto sola = nucleo::huella_de_archivo(ruta, nullptr);
+    if (!sola) {
+      std::fprintf(stderr, "%s\n", sola.error().c_str());
+      return 1;
+    }
+    huella.push_back(mb / segundos(Reloj::now() - antes));
+    if (solo_huella) continue;
     const auto inicio = Reloj::now();
     std::optional<Reloj::time_point> cambio;
     const auto lectura = nucleo::recorrer_delimitado(
@@ -77,12 +92,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", lectura.error().c_str());
       return 1;
     }
-    huella.push_back(mb / segundos(*cambio - inicio));
     tabla.push_back(mb / segundos(fin - *cambio));
     total.push_back(segundos(fin - inicio));
     std::printf(
         "corrida %d: huella %.0f MB/s, tabla %.0f MB/s, total %.3f s, respuesta %zu bytes\n", r + 1,
         huella.back(), tabla.back(), total.back(), lectura->size());
+  }
+  if (solo_huella) {
+    std::printf("MEDIANAS huella_MBs=%.0f\n", mediana(huella));
+    return 0;
   }
   rusage uso{};
   getrusage(RUSAGE_SELF, &uso);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/byte_a_byte.hpp"
 #include "csv/tokenizado_en_paralelo.hpp"
 #include "csv/tokenizador.hpp"
 #include "nucleo/lector_csv.hpp"
@@ -56,15 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t tam
 
   // The reference: normalised bytes one at a time.
   nucleo::LectorCsv uno(sep, muestra);
-  bool cr = false;
-  for (unsigned char b : archivo) {
-    if (cr && b == '\n') {
-      cr = false;
-      continue;
-    }
-    cr = b == '\r';
-    uno.empujar_caracter(cr ? '\n' : b);
-  }
+  nucleo::detalle::empujar_byte_a_byte(uno, archivo);
   const std::string referencia = como_texto(nucleo::leer_csv(std::move(uno), sep, 0, 0));
 
   // Chunk by chunk on the reading thread, as the driver does without workers.

@@ -5,7 +5,8 @@ average (1 min) is read before every run and printed beside every figure.
 
 Usage: rondas.py R PROGRAM... -- RATIO...
   PROGRAM  name=command line (split like a shell would; no shell runs it)
-  RATIO    name:field/name:field[<=goal|>=goal]
+  RATIO    name:field/name:field[<=goal|>=goal], or name:field[<=goal|>=goal] for a figure
+           held against a bound of its own (its median)
 A program's figures: `s` (the seconds the program prints as "SEGUNDOS x", else the wall time
 from its start to its end),
 `pico_MiB` (peak resident MiB, from the kernel's accounting of the child) and any "CLAVE=valor"
@@ -74,11 +75,15 @@ def main():
     for razon in razones:
         meta = re.search(r"(<=|>=)([0-9.]+)$", razon)
         cuerpo = razon[:meta.start()] if meta else razon
-        (a, ca), (b, cb) = (x.split(":") for x in cuerpo.split("/"))
-        por_ronda = [x[ca] / y[cb] for x, y in zip(figuras[a], figuras[b])]
-        de_medianas = (statistics.median(x[ca] for x in figuras[a]) /
-                       statistics.median(y[cb] for y in figuras[b]))
-        m = statistics.median(por_ronda)
+        if "/" in cuerpo:
+            (a, ca), (b, cb) = (x.split(":") for x in cuerpo.split("/"))
+            por_ronda = [x[ca] / y[cb] for x, y in zip(figuras[a], figuras[b])]
+            de_medianas = (statistics.median(x[ca] for x in figuras[a]) /
+                           statistics.median(y[cb] for y in figuras[b]))
+            m = statistics.median(por_ronda)
+        else:
+            a, ca = cuerpo.split(":")
+            m = de_medianas = statistics.median(x[ca] for x in figuras[a])
         veredicto = ""
         if meta:
             meta_valor = float(meta.group(2))

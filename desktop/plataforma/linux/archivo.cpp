@@ -86,6 +86,13 @@ zavel::Resultado<int> ArchivoDeLectura::legible() {
   return legible_;
 }
 
+zavel::Resultado<ArchivoDeLectura> ArchivoDeLectura::otra_lectura() const {
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return error_actual();
+  // Its own open for reading, through the duplicate, when it first reads: its own position.
+  return ArchivoDeLectura(fd, ruta_, metadatos_);
+}
+
 zavel::Resultado<void> ArchivoDeLectura::preparar_lectura() {
   auto fd = legible();
   if (!fd) return std::move(fd).como_error();

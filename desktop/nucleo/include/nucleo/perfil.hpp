@@ -53,6 +53,9 @@ struct PerfilDeColumna {
 AcumuladorDeColumna nueva_columna(std::string nombre);
 // One trimmed cell of one data row ("" for a cell the row lacks).
 void anotar_valor(AcumuladorDeColumna& acumulador, std::string_view texto);
+// The same with the text's key in the distinct set, worked out ahead (acumulador.unicos.clave).
+void anotar_valor(AcumuladorDeColumna& acumulador, std::string_view texto,
+                  const ConjuntoDeTextos::Clave& clave);
 PerfilDeColumna terminar_perfil(const AcumuladorDeColumna& acumulador);
 
 }  // namespace nucleo

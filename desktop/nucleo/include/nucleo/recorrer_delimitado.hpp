@@ -49,8 +49,10 @@ unsigned hilos_de_perfil_por_omision();
 // read that one descriptor from its start. Emits progress through `emisor`, reading `reloj` for
 // the throttle and for `ms`. Blocking: run it on the blocking pool, never on the main thread.
 // With `hilos_de_perfil` above 0 the table pass also reads its stretches on that many threads of
-// its own; 0 reads and profiles on the calling thread alone, the reference the threaded reading
-// matches byte for byte, events included.
+// its own, and the fingerprint pass runs beside it on one more, through a second handle on the
+// file; its reports still come first and the table's follow in order (the table's `ms` counts
+// from the first of them). 0 reads and profiles on the calling thread alone, one pass after the
+// other: the reference the threaded reading matches byte for byte, events included.
 zavel::Resultado<std::string> recorrer_delimitado(
     plataforma::ArchivoDeLectura& archivo, std::optional<std::uint64_t> muestra_max,
     const EmisorDeProgreso& emisor, const Reloj& reloj,

@@ -27,11 +27,14 @@ inline std::uint64_t cargar_parcial(const char* p, std::size_t n) {
 }
 
 constexpr std::size_t kCapacidadInicial = 64;
+constexpr unsigned kBitsDeLugar = 24;
 
 }  // namespace
 
 ConjuntoDeTextos::ConjuntoDeTextos()
-    : ranuras_(kCapacidadInicial), mascara_(kCapacidadInicial - 1) {
+    : ranuras_(kCapacidadInicial),
+      mascara_(kCapacidadInicial - 1),
+      desplazamiento_(kBitsDeLugar - static_cast<unsigned>(__builtin_ctzll(kCapacidadInicial))) {
   // One key per set, from the system's random source.
   std::random_device fuente;
   semilla_[0] = (static_cast<std::uint64_t>(fuente()) << 32 | fuente()) | 1;
@@ -66,13 +69,20 @@ std::string_view ConjuntoDeTextos::texto(std::uint32_t indice) const {
   return std::string_view(bytes_).substr(inicio, inicios_[indice] - inicio);
 }
 
-std::size_t ConjuntoDeTextos::buscar(std::string_view t, std::uint64_t prefijo,
-                                     std::uint32_t etiqueta) const {
-  std::size_t i = posicion(etiqueta);
+ConjuntoDeTextos::Clave ConjuntoDeTextos::clave(std::string_view t) const {
+  const std::uint64_t h = hash(t);
+  return Clave{cargar_parcial(t.data(), t.size()),
+               static_cast<std::uint32_t>(h >> (64 - kBitsDeLugar)) << 8 |
+                   static_cast<std::uint32_t>(t.size() < 255 ? t.size() : 255)};
+}
+
+std::size_t ConjuntoDeTextos::buscar(std::string_view t, const Clave& k) const {
+  std::size_t i = posicion(k.etiqueta);
   for (;;) {
     const Ranura& r = ranuras_[i];
     if (r.indice == 0) return i;
-    if (r.etiqueta == etiqueta && r.prefijo == prefijo && (t.size() <= 8 || texto(r.indice) == t)) {
+    if (r.etiqueta == k.etiqueta && r.prefijo == k.prefijo &&
+        (t.size() <= 8 || texto(r.indice) == t)) {
       return i;
     }
     i = (i + 1) & mascara_;
@@ -80,24 +90,23 @@ std::size_t ConjuntoDeTextos::buscar(std::string_view t, std::uint64_t prefijo,
 }
 
 bool ConjuntoDeTextos::contiene(std::string_view t) const {
-  return ranuras_[buscar(t, cargar_parcial(t.data(), t.size()), etiqueta_de(t))].indice != 0;
+  return ranuras_[buscar(t, clave(t))].indice != 0;
 }
 
-bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, std::size_t tope) {
-  const std::uint32_t etiqueta = etiqueta_de(t);
-  const std::uint64_t prefijo = cargar_parcial(t.data(), t.size());
-  std::size_t i = buscar(t, prefijo, etiqueta);
+bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, const Clave& k, std::size_t tope) {
+  std::size_t i = buscar(t, k);
   if (ranuras_[i].indice != 0) return true;
-  if (size() >= tope) return false;
+  // Past 2^24 slots the hash bits run out: a set that large counts as full.
+  if (size() >= tope || size() >= (std::size_t{7} << (kBitsDeLugar - 3))) return false;
   // Keep the load at most 7/8: a smaller table stays in cache, and linear probing over 16-byte
   // slots reads neighbours from the same line.
   if ((size() + 1) * 8 > ranuras_.size() * 7) {
     crecer();
-    i = buscar(t, prefijo, etiqueta);
+    i = buscar(t, k);
   }
   bytes_.append(t);
   inicios_.push_back(bytes_.size());
-  ranuras_[i] = Ranura{prefijo, etiqueta, static_cast<std::uint32_t>(size())};
+  ranuras_[i] = Ranura{k.prefijo, k.etiqueta, static_cast<std::uint32_t>(size())};
   return true;
 }
 
@@ -114,6 +123,7 @@ void ConjuntoDeTextos::crecer() {
   std::vector<Ranura> viejas(ranuras_.size() * 2);
   viejas.swap(ranuras_);
   mascara_ = ranuras_.size() - 1;
+  --desplazamiento_;
   for (const Ranura& r : viejas) {
     if (r.indice == 0) continue;
     std::size_t i = posicion(r.etiqueta);

@@ -9,11 +9,44 @@ namespace {
 
 inline bool digito(char c) { return c >= '0' && c <= '9'; }
 
+// Clinger's fast path: an integer below 2^53 times or over a power of ten up to 10^22 is one
+// correctly rounded operation on exact doubles.
+constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Most numeric cells are plain: a sign, up to 15 digits with at most one point, nothing else.
+// Those are the exact case above in one tight pass; false sends the rest to the full grammar.
+inline bool numero_llano(const char* p, const char* fin, double& valor) {
+  bool negativo = false;
+  if (p != fin && (*p == '+' || *p == '-')) {
+    negativo = *p == '-';
+    ++p;
+  }
+  std::uint64_t mantisa = 0;
+  const char* q = p;
+  for (; q != fin && digito(*q); ++q) mantisa = mantisa * 10 + static_cast<std::uint64_t>(*q - '0');
+  const std::size_t enteros = static_cast<std::size_t>(q - p);
+  std::size_t decimales = 0;
+  if (q != fin && *q == '.') {
+    const char* d = ++q;
+    for (; q != fin && digito(*q); ++q)
+      mantisa = mantisa * 10 + static_cast<std::uint64_t>(*q - '0');
+    decimales = static_cast<std::size_t>(q - d);
+  }
+  // 15 digits stay below 2^53 (and the count is checked before a wrapped mantissa is used).
+  if (q != fin || enteros + decimales == 0 || enteros + decimales > 15) return false;
+  const double v = static_cast<double>(mantisa) / kPotencias[decimales];
+  valor = negativo ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 std::optional<double> leer_numero(std::string_view t) {
   const char* p = t.data();
   const char* const fin = p + t.size();
+  if (double llano; numero_llano(p, fin, llano)) return llano;
   bool negativo = false;
   if (p != fin && (*p == '+' || *p == '-')) {
     negativo = *p == '-';
@@ -85,11 +118,7 @@ std::optional<double> leer_numero(std::string_view t) {
       exponente = -exponente;
     }
   }
-  // Clinger's fast path: an integer below 2^53 times or over a power of ten up to 10^22 is one
-  // correctly rounded operation on exact doubles.
-  static constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  // The exact case, for what the plain pass above left (an exponent, more digits).
   const std::int64_t potencia = exponente - decimales;
   if (exacta && potencia >= -22 && potencia <= 22) {
     double v = static_cast<double>(mantisa);

@@ -25,7 +25,10 @@ AcumuladorDeColumna nueva_columna(std::string nombre) {
   return a;
 }
 
-void anotar_valor(AcumuladorDeColumna& a, std::string_view texto) {
+namespace {
+
+// `clave` is null when not worked out ahead.
+void anotar(AcumuladorDeColumna& a, std::string_view texto, const ConjuntoDeTextos::Clave* clave) {
   ++a.n;
   if (es_faltante(texto)) {
     ++a.faltantes;
@@ -33,7 +36,8 @@ void anotar_valor(AcumuladorDeColumna& a, std::string_view texto) {
   }
   ++a.presentes;
   // Once the cap was hit by a new text, nothing more can change here: skip the set.
-  if (a.unicos_exactos && !a.unicos.agregar_si_cabe(texto, kMaxUnicos)) {
+  if (a.unicos_exactos &&
+      !a.unicos.agregar_si_cabe(texto, clave ? *clave : a.unicos.clave(texto), kMaxUnicos)) {
     a.unicos_exactos = false;
     a.unicos.soltar();  // only its count is needed now: give the memory back
   }
@@ -50,6 +54,15 @@ void anotar_valor(AcumuladorDeColumna& a, std::string_view texto) {
   a.suma += x;
   if (x < a.min) a.min = x;
   if (x > a.max) a.max = x;
+}
+
+}  // namespace
+
+void anotar_valor(AcumuladorDeColumna& a, std::string_view texto) { anotar(a, texto, nullptr); }
+
+void anotar_valor(AcumuladorDeColumna& a, std::string_view texto,
+                  const ConjuntoDeTextos::Clave& clave) {
+  anotar(a, texto, &clave);
 }
 
 PerfilDeColumna terminar_perfil(const AcumuladorDeColumna& a) {

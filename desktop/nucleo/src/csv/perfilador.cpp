@@ -1,7 +1,6 @@
 #include "perfilador.hpp"
 
 #include <algorithm>
-#include <system_error>
 
 namespace nucleo::detalle {
 namespace {
@@ -18,8 +17,26 @@ void aplicar(AcumuladorDeColumna& a, ValoresDeMuestra& muestra, const FilasDeDat
     const Celda& k = celda[f * columnas];
     muestra.agregar(std::string_view(bytes + k.inicio, k.largo));
   }
-  for (std::size_t f = 0; f < filas.filas; ++f, celda += columnas) {
-    anotar_valor(a, std::string_view(bytes + celda->inicio, celda->largo));
+  // The distinct set's slot of a text is fetched this many rows ahead of its probe.
+  constexpr std::size_t kAdelanto = 8;
+  ConjuntoDeTextos::Clave claves[kAdelanto]{};
+  const auto texto = [&](std::size_t f) {
+    const Celda& k = celda[f * columnas];
+    return std::string_view(bytes + k.inicio, k.largo);
+  };
+  const std::size_t n = filas.filas;
+  const auto anticipar = [&](std::size_t f) {
+    if (f < n && a.unicos_exactos) {
+      claves[f % kAdelanto] = a.unicos.clave(texto(f));
+      a.unicos.anticipar(claves[f % kAdelanto]);
+    }
+  };
+  for (std::size_t f = 0; f < kAdelanto; ++f) anticipar(f);
+  for (std::size_t f = 0; f < n; ++f) {
+    // The key is only read while the set is exact, and it was worked out while it was.
+    const ConjuntoDeTextos::Clave k = claves[f % kAdelanto];
+    anticipar(f + kAdelanto);
+    anotar_valor(a, texto(f), k);
   }
 }
 
@@ -33,32 +50,12 @@ Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas,
       reserva_(reserva),
       siguiente_(columnas.size(), 0),
       ocupada_(columnas.size(), false) {
-  hilos = static_cast<unsigned>(std::min<std::size_t>(hilos, columnas.size()));
-  try {
-    for (unsigned i = 0; i < hilos; ++i) {
-      hilos_.emplace_back([this] { trabajar(); });
-    }
-  } catch (const std::system_error&) {
-    // No thread to spare: stop the ones started and profile on the caller's thread.
-    {
-      std::lock_guard<std::mutex> l(m_);
-      detener_ = true;
-    }
-    hay_trabajo_.notify_all();
-    for (auto& h : hilos_) h.join();
-    hilos_.clear();
-    detener_ = false;
-  }
+  // With no thread to spare, the caller's thread profiles.
+  hilos_.lanzar(static_cast<unsigned>(std::min<std::size_t>(hilos, columnas.size())),
+                [this] { trabajar(); });
 }
 
-Perfilador::~Perfilador() {
-  {
-    std::lock_guard<std::mutex> l(m_);
-    detener_ = true;
-  }
-  hay_trabajo_.notify_all();
-  for (auto& h : hilos_) h.join();
-}
+Perfilador::~Perfilador() = default;
 
 void Perfilador::anotar(FilasDeDatos&& filas) {
   if (filas.filas == 0) return;

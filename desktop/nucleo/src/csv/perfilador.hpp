@@ -10,10 +10,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "filas_de_datos.hpp"
+#include "lib/hilos_de_trabajo.hpp"
 #include "nucleo/lector_csv.hpp"
 #include "nucleo/perfil.hpp"
 
@@ -45,7 +45,6 @@ class Perfilador {
   std::vector<ValoresDeMuestra>& muestra_;
   ReservaDeFilas& reserva_;
   std::uint64_t enviados_ = 0;  // where the batches go once every column took them
-  std::vector<std::thread> hilos_;
 
   std::mutex m_;
   std::condition_variable hay_trabajo_;
@@ -55,6 +54,8 @@ class Perfilador {
   std::vector<std::uint64_t> siguiente_;  // per column: the next batch it will take
   std::vector<bool> ocupada_;             // per column: a worker holds it
   bool detener_ = false;
+  // Last: its workers stop before anything they use goes.
+  HilosDeTrabajo hilos_{m_, hay_trabajo_, detener_};
 };
 
 }  // namespace nucleo::detalle

@@ -1,5 +1,6 @@
 // Separator sniffing on the header line of the first block.
 #include <array>
+#include <string_view>
 
 #include "nucleo/lector_csv.hpp"
 #include "tokenizador.hpp"
@@ -13,7 +14,8 @@ char detectar_separador(std::span<const unsigned char> bloque) {
   }
   // Counts of comma, semicolon, tab and vertical bar outside quotes on the first line, with the
   // line ends read as the reader will read them (CR, CR LF and LF each end the line).
-  std::array<std::size_t, 4> cuenta{};
+  constexpr std::string_view kCandidatos = ",;\t|";
+  std::array<std::size_t, kCandidatos.size()> cuenta{};
   bool en_comillas = false;
   const std::size_t n = bloque.size();
   while (i < n) {
@@ -39,39 +41,17 @@ char detectar_separador(std::span<const unsigned char> bloque) {
       continue;
     }
     if (!en_comillas) {
-      switch (b) {
-        case ',':
-          ++cuenta[0];
-          break;
-        case ';':
-          ++cuenta[1];
-          break;
-        case '\t':
-          ++cuenta[2];
-          break;
-        case '|':
-          ++cuenta[3];
-          break;
-        default:
-          break;
-      }
+      const std::size_t k = kCandidatos.find(static_cast<char>(b));
+      if (k != std::string_view::npos) ++cuenta[k];
     }
     ++i;
   }
-  char elegido = ',';
-  std::size_t maximo = cuenta[0];
-  if (cuenta[1] > cuenta[0]) {
-    elegido = ';';
-    maximo = cuenta[1];
+  // The first with the most: ties go to the earlier one.
+  std::size_t elegido = 0;
+  for (std::size_t k = 1; k < kCandidatos.size(); ++k) {
+    if (cuenta[k] > cuenta[elegido]) elegido = k;
   }
-  if (cuenta[2] > cuenta[0] && cuenta[2] > cuenta[1]) {
-    elegido = '\t';
-    maximo = cuenta[2];
-  }
-  if (cuenta[3] > maximo) {
-    elegido = '|';
-  }
-  return elegido;
+  return kCandidatos[elegido];
 }
 
 }  // namespace nucleo

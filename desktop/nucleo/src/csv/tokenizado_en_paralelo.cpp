@@ -1,7 +1,5 @@
 #include "tokenizado_en_paralelo.hpp"
 
-#include <system_error>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -59,29 +57,11 @@ TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, st
       base_(lector.consumidos()),
       leido_hasta_(lector.consumidos()) {
   buffer_.reserve(tramo_ * 2);
-  try {
-    for (unsigned i = 0; i < hilos; ++i) hilos_.emplace_back([this] { trabajar(); });
-  } catch (const std::system_error&) {
-    // No thread to spare: the stretches are read on the caller's thread.
-    {
-      std::lock_guard<std::mutex> l(m_);
-      detener_ = true;
-    }
-    hay_tramo_.notify_all();
-    for (auto& h : hilos_) h.join();
-    hilos_.clear();
-    detener_ = false;
-  }
+  // With no thread to spare, the stretches are read on the caller's thread.
+  hilos_.lanzar(hilos, [this] { trabajar(); });
 }
 
-TokenizadoEnParalelo::~TokenizadoEnParalelo() {
-  {
-    std::lock_guard<std::mutex> l(m_);
-    detener_ = true;
-  }
-  hay_tramo_.notify_all();
-  for (auto& h : hilos_) h.join();
-}
+TokenizadoEnParalelo::~TokenizadoEnParalelo() = default;
 
 void TokenizadoEnParalelo::empujar(std::span<const unsigned char> trozo, const Hecho& hecho) {
   if (lector_.error()) return;

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "filas_de_datos.hpp"
+#include "lib/hilos_de_trabajo.hpp"
 #include "nucleo/lector_csv.hpp"
 
 namespace nucleo::detalle {
@@ -77,7 +77,6 @@ class TokenizadoEnParalelo {
   std::deque<std::uint64_t> fines_;  // end of each chunk given and not yet reported
   std::deque<std::size_t> tamanos_;
 
-  std::vector<std::thread> hilos_;
   std::mutex m_;
   std::condition_variable hay_tramo_;
   std::condition_variable hay_leido_;
@@ -85,6 +84,8 @@ class TokenizadoEnParalelo {
   std::deque<std::shared_ptr<Tramo>> por_leer_;  // waiting for a worker
   std::vector<std::string> libres_;              // stretch buffers given back
   bool detener_ = false;
+  // Last: its workers stop before anything they use goes.
+  HilosDeTrabajo hilos_{m_, hay_tramo_, detener_};
 };
 
 }  // namespace nucleo::detalle

@@ -8,45 +8,45 @@ namespace {
 using E = Estado;
 using A = Accion;
 
+using Fila = std::array<Paso, kClases>;
+
 // Columns: other byte, separator, double quote, LF, CR.
-constexpr std::array<std::array<Paso, kClases>, kEstados> kTransiciones = {{
-    // fuera
-    {{{E::fuera, A::anexar},
-      {E::fuera, A::cerrar_campo},
-      {E::dentro, A::ninguna},
-      {E::fuera, A::cerrar_registro},
-      {E::fuera_tras_cr, A::cerrar_registro}}},
-    // fuera_tras_cr: as fuera, but the LF of a CR LF pair is dropped
-    {{{E::fuera, A::anexar},
-      {E::fuera, A::cerrar_campo},
-      {E::dentro, A::ninguna},
-      {E::fuera, A::ninguna},
-      {E::fuera_tras_cr, A::cerrar_registro}}},
-    // dentro
-    {{{E::dentro, A::anexar},
-      {E::dentro, A::anexar},
-      {E::comilla, A::ninguna},
-      {E::dentro, A::anexar},
-      {E::dentro_tras_cr, A::anexar_lf}}},
-    // dentro_tras_cr: as dentro, but the LF of a CR LF pair is dropped
-    {{{E::dentro, A::anexar},
-      {E::dentro, A::anexar},
-      {E::comilla, A::ninguna},
-      {E::dentro, A::ninguna},
-      {E::dentro_tras_cr, A::anexar_lf}}},
+constexpr Fila kFuera = {{{E::fuera, A::anexar},
+                          {E::fuera, A::cerrar_campo},
+                          {E::dentro, A::ninguna},
+                          {E::fuera, A::cerrar_registro},
+                          {E::fuera_tras_cr, A::cerrar_registro}}};
+constexpr Fila kDentro = {{{E::dentro, A::anexar},
+                           {E::dentro, A::anexar},
+                           {E::comilla, A::ninguna},
+                           {E::dentro, A::anexar},
+                           {E::dentro_tras_cr, A::anexar_lf}}};
+
+// A row with one class of byte stepping elsewhere.
+constexpr Fila con(Fila fila, Clase clase, Paso paso) {
+  fila[static_cast<std::size_t>(clase)] = paso;
+  return fila;
+}
+
+// Right after a CR: as `fila`, but the LF of a CR LF pair is dropped.
+constexpr Fila tras_cr(const Fila& fila) {
+  return con(fila, Clase::lf, {fila[static_cast<std::size_t>(Clase::lf)].siguiente, A::ninguna});
+}
+
+constexpr std::array<Fila, kEstados> kTransiciones = {
+    kFuera,
+    tras_cr(kFuera),
+    kDentro,
+    tras_cr(kDentro),
     // comilla: a doubled quote stays inside; anything else leaves quotes and counts as outside
-    {{{E::fuera, A::anexar},
-      {E::fuera, A::cerrar_campo},
-      {E::dentro, A::anexar_comilla},
-      {E::fuera, A::cerrar_registro},
-      {E::fuera_tras_cr, A::cerrar_registro}}},
+    con(kFuera, Clase::comilla, {E::dentro, A::anexar_comilla}),
     // error
-    {{{E::error, A::ninguna},
-      {E::error, A::ninguna},
-      {E::error, A::ninguna},
-      {E::error, A::ninguna},
-      {E::error, A::ninguna}}},
-}};
+    Fila{{{E::error, A::ninguna},
+          {E::error, A::ninguna},
+          {E::error, A::ninguna},
+          {E::error, A::ninguna},
+          {E::error, A::ninguna}}},
+};
 
 }  // namespace
 

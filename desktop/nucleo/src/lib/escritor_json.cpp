@@ -30,6 +30,9 @@ void EscritorJson::real(double v) {
 
 void EscritorJson::cadena_sin_coma(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // The bytes with a short escape, and its letter.
+  static constexpr std::string_view kCortos = "\"\\\b\f\n\r\t";
+  static constexpr std::string_view kLetras = "\"\\bfnrt";
   out_.push_back('"');
   std::size_t desde = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -39,32 +42,14 @@ void EscritorJson::cadena_sin_coma(std::string_view s) {
     }
     out_.append(s.data() + desde, i - desde);
     desde = i + 1;
-    switch (c) {
-      case '"':
-        out_.append("\\\"");
-        break;
-      case '\\':
-        out_.append("\\\\");
-        break;
-      case '\b':
-        out_.append("\\b");
-        break;
-      case '\f':
-        out_.append("\\f");
-        break;
-      case '\n':
-        out_.append("\\n");
-        break;
-      case '\r':
-        out_.append("\\r");
-        break;
-      case '\t':
-        out_.append("\\t");
-        break;
-      default:
-        out_.append("\\u00");
-        out_.push_back(kHex[c >> 4]);
-        out_.push_back(kHex[c & 0x0F]);
+    out_.push_back('\\');
+    const std::size_t k = kCortos.find(static_cast<char>(c));
+    if (k != std::string_view::npos) {
+      out_.push_back(kLetras[k]);
+    } else {
+      out_.append("u00");
+      out_.push_back(kHex[c >> 4]);
+      out_.push_back(kHex[c & 0x0F]);
     }
   }
   out_.append(s.data() + desde, s.size() - desde);

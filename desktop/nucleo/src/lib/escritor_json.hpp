@@ -13,29 +13,17 @@ class EscritorJson {
   std::string& texto() { return out_; }
   void reservar(std::size_t n) { out_.reserve(n); }
 
-  void abrir_objeto() {
-    coma();
-    out_.push_back('{');
-    primero_ = true;
-  }
-  void cerrar_objeto() {
-    out_.push_back('}');
-    primero_ = false;
-  }
-  void abrir_lista() {
-    coma();
-    out_.push_back('[');
-    primero_ = true;
-  }
-  void cerrar_lista() {
-    out_.push_back(']');
-    primero_ = false;
-  }
-  void clave(std::string_view k) {
+  void abrir_objeto() { abrir('{'); }
+  void cerrar_objeto() { cerrar('}'); }
+  void abrir_lista() { abrir('['); }
+  void cerrar_lista() { cerrar(']'); }
+  // The value follows: w.clave("n").entero(3).
+  EscritorJson& clave(std::string_view k) {
     coma();
     cadena_sin_coma(k);
     out_.push_back(':');
     primero_ = true;
+    return *this;
   }
   void cadena(std::string_view s) {
     coma();
@@ -55,6 +43,15 @@ class EscritorJson {
   }
 
  private:
+  void abrir(char c) {
+    coma();
+    out_.push_back(c);
+    primero_ = true;
+  }
+  void cerrar(char c) {
+    out_.push_back(c);
+    primero_ = false;
+  }
   void coma() {
     if (!primero_) out_.push_back(',');
     primero_ = false;

@@ -12,33 +12,22 @@ namespace {
 
 void escribir_perfil(detalle::EscritorJson& w, const PerfilDeColumna& p) {
   const auto opcional = [&](std::string_view clave, const std::optional<double>& v) {
-    if (v) {
-      w.clave(clave);
-      w.real(*v);
-    }
+    if (v) w.clave(clave).real(*v);
   };
   w.abrir_objeto();
-  w.clave("faltantes");
-  w.entero(p.faltantes);
+  w.clave("faltantes").entero(p.faltantes);
   opcional("max", p.max);
   opcional("media", p.media);
   opcional("min", p.min);
-  w.clave("n");
-  w.entero(p.n);
-  w.clave("nombre");
-  w.cadena(p.nombre);
-  w.clave("numericos");
-  w.entero(p.numericos);
-  w.clave("propFaltantes");
-  w.real(p.prop_faltantes);
+  w.clave("n").entero(p.n);
+  w.clave("nombre").cadena(p.nombre);
+  w.clave("numericos").entero(p.numericos);
+  w.clave("propFaltantes").real(p.prop_faltantes);
   opcional("sd", p.sd);
   opcional("suma", p.suma);
-  w.clave("tipo");
-  w.cadena(p.tipo);
-  w.clave("unicos");
-  w.entero(p.unicos);
-  w.clave("unicosExactos");
-  w.booleano(p.unicos_exactos);
+  w.clave("tipo").cadena(p.tipo);
+  w.clave("unicos").entero(p.unicos);
+  w.clave("unicosExactos").booleano(p.unicos_exactos);
   opcional("varianza", p.varianza);
   w.cerrar_objeto();
 }
@@ -46,8 +35,7 @@ void escribir_perfil(detalle::EscritorJson& w, const PerfilDeColumna& p) {
 void escribir_columna(detalle::EscritorJson& w, std::string_view nombre,
                       const ValoresDeMuestra& valores) {
   w.abrir_objeto();
-  w.clave("nombre");
-  w.cadena(nombre);
+  w.clave("nombre").cadena(nombre);
   w.clave("valores");
   w.abrir_lista();
   for (std::size_t i = 0; i < valores.size(); ++i) {
@@ -123,8 +111,7 @@ std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const Tabla
   w.crudo(serializar_huella(huella).dump());
   w.clave("tabla");
   w.abrir_objeto();
-  w.clave("bytes");
-  w.entero(t.bytes);
+  w.clave("bytes").entero(t.bytes);
   w.clave("columnas");
   if (columnas_aparte) {
     w.crudo("null");
@@ -137,22 +124,17 @@ std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const Tabla
     }
     escribir_lista_de_columnas(w, nombres, valores);
   }
-  w.clave("filas");
-  w.entero(t.filas);
-  w.clave("filasMuestra");
-  w.entero(t.filas_muestra);
-  w.clave("ms");
-  w.entero(t.ms);
-  w.clave("muestreada");
-  w.booleano(t.muestreada);
+  w.clave("filas").entero(t.filas);
+  w.clave("filasMuestra").entero(t.filas_muestra);
+  w.clave("ms").entero(t.ms);
+  w.clave("muestreada").booleano(t.muestreada);
   w.clave("perfil");
   w.abrir_lista();
   for (const auto& p : t.perfil) {
     escribir_perfil(w, p);
   }
   w.cerrar_lista();
-  w.clave("separador");
-  w.cadena(t.separador);
+  w.clave("separador").cadena(t.separador);
   w.cerrar_objeto();
   w.cerrar_objeto();
   return std::move(w.texto());

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "compuerta_de_progreso.hpp"
 #include "csv/tokenizado_en_paralelo.hpp"
 #include "csv/tokenizador.hpp"
 #include "nucleo/utf8.hpp"
@@ -67,6 +69,113 @@ std::uint64_t milisegundos(std::chrono::steady_clock::duration d) {
       std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+// The table pass's end when the fingerprint failed: never shown, as the fingerprint's error wins.
+zavel::Error tabla_detenida() {
+  return zavel::fallo("la tabla se dejó de leer porque falló la huella", zavel::Clase::cancelada);
+}
+
+// The table pass, on the file from its start. Every step that reaches the page or the clock goes
+// through `compuerta`, which it waits for before it ends. Buffers are released when it returns,
+// before the reply is written.
+zavel::Resultado<TablaLeida> pasada_de_tabla(plataforma::ArchivoDeLectura& archivo,
+                                             std::uint64_t tope, unsigned hilos_de_perfil,
+                                             const AdelantoDeColumnas& adelantar,
+                                             detalle::CompuertaDeProgreso& compuerta,
+                                             const Reloj& reloj, bool& columnas_aparte,
+                                             const std::function<void(std::uint64_t)>& reportar) {
+  const std::uint64_t total = archivo.metadatos().tamano;
+  if (auto inicio = archivo.posicionar(0); !inicio) {
+    return std::move(inicio).como_error();
+  }
+  // The steps kept at the gate reach this pass's own variables and its reader: every way out
+  // runs them first.
+  const auto fin = [&](zavel::Resultado<TablaLeida> r) {
+    compuerta.esperar_huella();
+    return r;
+  };
+  std::optional<std::chrono::steady_clock::time_point> inicio;
+  compuerta.paso_de_tabla([&] { inicio = reloj(); });
+  LecturaConBuffer lectura(archivo);
+
+  std::vector<unsigned char> primero(kPrimerBloque);
+  std::size_t largo = 0;
+  while (largo < primero.size()) {
+    auto trozo = lectura.leer(primero.data() + largo, primero.size() - largo);
+    if (!trozo) return fin(std::move(trozo).como_error());
+    if (trozo->empty()) break;
+    if (trozo->data() != primero.data() + largo) {
+      std::memcpy(primero.data() + largo, trozo->data(), trozo->size());
+    }
+    largo += trozo->size();
+  }
+  std::uint64_t leidos = largo;
+  compuerta.paso_de_tabla([&reportar, b = leidos] { reportar(b); });
+
+  std::span<const unsigned char> resto(primero.data(), largo);
+  if (detalle::empieza_con_bom(resto)) {
+    resto = resto.subspan(3);
+  }
+  const char separador = detectar_separador(resto);
+  LectorCsv lector(separador, tope, hilos_de_perfil);
+  // The sample is the first rows: once complete it can go ahead while the profile goes on.
+  bool ofrecidas = false;
+  const auto quizas_adelantar = [&](bool muestra_completa) {
+    if (adelantar && !ofrecidas && muestra_completa) {
+      ofrecidas = true;
+      compuerta.paso_de_tabla([&] {
+        columnas_aparte = adelantar(escribir_columnas(lector.nombres(), lector.muestra()));
+      });
+    }
+  };
+  lector.empujar_bloque(resto);
+  if (lector.error()) {
+    return fin(lector.error_registrado());
+  }
+  quizas_adelantar(lector.muestra_completa());
+
+  // A chunk whose records have all reached the reader without an error.
+  const auto hecho = [&](std::size_t tam, bool muestra_completa) {
+    leidos += tam;
+    compuerta.paso_de_tabla([&reportar, b = leidos] { reportar(b); });
+    quizas_adelantar(muestra_completa);
+  };
+  // With worker threads the chunks are read ahead and reported once done, in the same order.
+  std::optional<detalle::TokenizadoEnParalelo> paralelo;
+  if (hilos_de_perfil > 0) {
+    paralelo.emplace(lector, hilos_de_perfil);
+  }
+  std::vector<unsigned char> bloque(kBloqueDeTabla);
+  for (;;) {
+    // Nothing read here counts once the fingerprint failed.
+    if (compuerta.huella_fallida()) return fin(tabla_detenida());
+    auto trozo = lectura.leer(bloque.data(), bloque.size());
+    if (!trozo) {
+      // What was read before the failure is read through first: an error there comes first.
+      if (paralelo) paralelo->vaciar(hecho);
+      if (lector.error()) return fin(lector.error_registrado());
+      return fin(std::move(trozo).como_error());
+    }
+    if (trozo->empty()) break;
+    if (paralelo) {
+      paralelo->empujar(*trozo, hecho);
+    } else {
+      lector.empujar_bloque(*trozo);
+      if (!lector.error()) hecho(trozo->size(), lector.muestra_completa());
+    }
+    if (lector.error()) {
+      return fin(lector.error_registrado());
+    }
+  }
+  if (paralelo) {
+    paralelo->vaciar(hecho);
+    if (lector.error()) return fin(lector.error_registrado());
+    paralelo.reset();
+  }
+  if (!compuerta.esperar_huella()) return tabla_detenida();
+  const std::uint64_t ms = milisegundos(reloj() - *inicio);
+  return leer_csv(std::move(lector), separador, total, ms);
+}
+
 }  // namespace
 
 unsigned hilos_de_perfil_por_omision() {
@@ -122,103 +231,63 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
   }
   const std::uint64_t total = archivo.metadatos().tamano;
   EstadoDeProgreso estado;
-
-  // Pass 1: the fingerprint.
-  auto huella = huella_de_archivo(archivo, [&](std::uint64_t bytes) {
+  const auto reportar_huella = [&](std::uint64_t bytes) {
     emitir_progreso(estado, reloj, emisor, Fase::huella, bytes, total);
-  });
-  if (!huella) {
-    return std::move(huella).como_error();
-  }
-
-  // Pass 2: the table, on the same descriptor from its start. Buffers are released when this
-  // block ends, before the reply.
-  std::optional<zavel::Resultado<TablaLeida>> tabla;
-  bool ofrecidas = false;
-  bool columnas_aparte = false;
-  // The sample is the first rows: once complete it can go ahead while the profile goes on.
-  const auto quizas_adelantar = [&](const LectorCsv& lector, bool muestra_completa) {
-    if (adelantar && !ofrecidas && muestra_completa) {
-      ofrecidas = true;
-      columnas_aparte = adelantar(escribir_columnas(lector.nombres(), lector.muestra()));
-    }
   };
-  {
-    if (auto inicio = archivo.posicionar(0); !inicio) {
-      return std::move(inicio).como_error();
-    }
-    const auto inicio = reloj();
-    LecturaConBuffer lectura(archivo);
 
-    std::vector<unsigned char> primero(kPrimerBloque);
-    std::size_t largo = 0;
-    while (largo < primero.size()) {
-      auto trozo = lectura.leer(primero.data() + largo, primero.size() - largo);
-      if (!trozo) return std::move(trozo).como_error();
-      if (trozo->empty()) break;
-      if (trozo->data() != primero.data() + largo) {
-        std::memcpy(primero.data() + largo, trozo->data(), trozo->size());
+  // With threads to spare the fingerprint pass reads the file on a thread and a handle of its
+  // own while the table pass runs here; the reading thread alone does one after the other.
+  std::optional<plataforma::ArchivoDeLectura> otra;
+  if (hilos_de_perfil > 0) {
+    if (auto o = archivo.otra_lectura()) otra.emplace(std::move(*o));
+  }
+  std::optional<zavel::Resultado<HuellaDeArchivo>> huella;
+  if (!otra) {
+    huella.emplace(huella_de_archivo(archivo, reportar_huella));
+    if (!*huella) return std::move(*huella).como_error();
+  }
+  detalle::CompuertaDeProgreso compuerta(estado, reloj, emisor, total, !otra);
+  std::optional<std::thread> hilo;
+  // Joined on every way out, as the thread uses what is above; on an early one (the clock threw
+  // as the application was ending) it stops at its next read.
+  struct Unir {
+    std::optional<std::thread>& hilo;
+    detalle::CompuertaDeProgreso& compuerta;
+    ~Unir() {
+      if (hilo && hilo->joinable()) {
+        compuerta.abandonar();
+        hilo->join();
       }
-      largo += trozo->size();
     }
-    std::uint64_t leidos = largo;
-    emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
-
-    std::span<const unsigned char> resto(primero.data(), largo);
-    if (detalle::empieza_con_bom(resto)) {
-      resto = resto.subspan(3);
-    }
-    const char separador = detectar_separador(resto);
-    LectorCsv lector(separador, tope, hilos_de_perfil);
-    lector.empujar_bloque(resto);
-    if (lector.error()) {
-      return lector.error_registrado();
-    }
-    quizas_adelantar(lector, lector.muestra_completa());
-
-    // A chunk whose records have all reached the reader without an error.
-    const auto hecho = [&](std::size_t tam, bool muestra_completa) {
-      leidos += tam;
-      emitir_progreso(estado, reloj, emisor, Fase::tabla, leidos, total);
-      quizas_adelantar(lector, muestra_completa);
+  } unir{hilo, compuerta};
+  if (otra) {
+    const auto firmar = [&] {
+      try {
+        huella.emplace(
+            huella_de_archivo(*otra, [&](std::uint64_t b) { compuerta.avance_de_huella(b); }));
+      } catch (const detalle::HuellaAbandonada&) {
+        // Nobody waits for it.
+        huella.emplace(zavel::fallo("la huella se dejó de leer", zavel::Clase::cancelada));
+      }
+      compuerta.fin_de_huella(static_cast<bool>(*huella));
     };
-    // With worker threads the chunks are read ahead and reported once done, in the same order.
-    std::optional<detalle::TokenizadoEnParalelo> paralelo;
-    if (hilos_de_perfil > 0) {
-      paralelo.emplace(lector, hilos_de_perfil);
+    try {
+      hilo.emplace(firmar);
+    } catch (const std::system_error&) {
+      firmar();  // no thread to spare: one pass after the other
     }
-    std::vector<unsigned char> bloque(kBloqueDeTabla);
-    for (;;) {
-      auto trozo = lectura.leer(bloque.data(), bloque.size());
-      if (!trozo) {
-        // What was read before the failure is read through first: an error there comes first.
-        if (paralelo) paralelo->vaciar(hecho);
-        if (lector.error()) return lector.error_registrado();
-        return std::move(trozo).como_error();
-      }
-      if (trozo->empty()) break;
-      if (paralelo) {
-        paralelo->empujar(*trozo, hecho);
-      } else {
-        lector.empujar_bloque(*trozo);
-        if (!lector.error()) hecho(trozo->size(), lector.muestra_completa());
-      }
-      if (lector.error()) {
-        return lector.error_registrado();
-      }
-    }
-    if (paralelo) {
-      paralelo->vaciar(hecho);
-      if (lector.error()) return lector.error_registrado();
-      paralelo.reset();
-    }
-    const std::uint64_t ms = milisegundos(reloj() - inicio);
-    tabla.emplace(leer_csv(std::move(lector), separador, huella->bytes, ms));
   }
-  if (!*tabla) {
-    return std::move(*tabla).como_error();
-  }
-  return escribir_lectura_de_tabla(*huella, **tabla, columnas_aparte);
+  bool columnas_aparte = false;
+  auto tabla = pasada_de_tabla(archivo, tope, hilos_de_perfil, adelantar, compuerta, reloj,
+                               columnas_aparte, [&](std::uint64_t bytes) {
+                                 emitir_progreso(estado, reloj, emisor, Fase::tabla, bytes, total);
+                               });
+  // The fingerprint's outcome comes first, as when it ran first.
+  compuerta.esperar_huella();
+  if (hilo) hilo->join();
+  if (!*huella) return std::move(*huella).como_error();
+  if (!tabla) return std::move(tabla).como_error();
+  return escribir_lectura_de_tabla(**huella, *tabla, columnas_aparte);
 }
 
 }  // namespace nucleo

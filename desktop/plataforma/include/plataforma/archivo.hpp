@@ -62,6 +62,10 @@ class ArchivoDeLectura {
   // Everything from the current position to the end, in a buffer reserved at the size found
   // at the open, plus one byte so the end is seen without growing.
   zavel::Resultado<std::string> leer_todo();
+  // A second handle on what was opened (not by name), with a position of its own at the start:
+  // for reading the file on two threads at once, one handle each. Its metadata are these. On
+  // the thread that uses this one.
+  zavel::Resultado<ArchivoDeLectura> otra_lectura() const;
 
  private:
   friend class CarpetaAbierta;

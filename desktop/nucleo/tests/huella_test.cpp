@@ -1,3 +1,5 @@
+#include "nucleo/huella.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "ayudas.hpp"
-#include "nucleo/huella.hpp"
 #include "plataforma/error_del_sistema.hpp"
 #include "plataforma/rutas.hpp"
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "nucleo/utf8.hpp"
+
+#include <gtest/gtest.h>
 
 namespace nucleo {
 namespace {

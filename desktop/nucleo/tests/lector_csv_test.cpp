@@ -1,3 +1,5 @@
+#include "nucleo/lector_csv.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,8 +7,8 @@
 #include <vector>
 
 #include "ayudas.hpp"
+#include "csv/byte_a_byte.hpp"
 #include "csv/tokenizado_en_paralelo.hpp"
-#include "nucleo/lector_csv.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
 
 namespace nucleo {
@@ -220,15 +222,7 @@ TEST(Reader, ErrorStopsProcessingMidBlock) {
 // Feeds the normalised bytes one at a time: the reference for every faster feed.
 std::string byte_a_byte(std::string_view texto, char sep) {
   LectorCsv lector(sep, 3);
-  bool cr = false;
-  for (unsigned char b : texto) {
-    if (cr && b == '\n') {
-      cr = false;
-      continue;
-    }
-    cr = b == '\r';
-    lector.empujar_caracter(cr ? '\n' : b);
-  }
+  detalle::empujar_byte_a_byte(lector, bytes_de(texto));
   return como_texto(leer_csv(std::move(lector), sep, 0, 0));
 }
 

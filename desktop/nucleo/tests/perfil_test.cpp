@@ -1,10 +1,10 @@
+#include "nucleo/perfil.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include "nucleo/perfil.hpp"
 
 namespace nucleo {
 namespace {

@@ -341,6 +341,26 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
   }
 }
 
+// A clock that throws (the application is ending) ends the reading there, on either path, with
+// the fingerprint's own thread stopped on the way out.
+TEST(Recorrer, AClockThatThrowsEndsTheReading) {
+  prueba::CarpetaTemporal d;
+  std::string texto = "a,b\n";
+  while (texto.size() < 4'000'000) texto += std::to_string(texto.size()) + ",x\n";
+  const auto ruta = d.escribir("largo.csv", texto);
+  for (const unsigned hilos : {0u, 4u}) {
+    SCOPED_TRACE(hilos);
+    int lecturas = 0;
+    const Reloj reloj = [&] {
+      if (++lecturas > 3) throw std::runtime_error("parada");
+      return std::chrono::steady_clock::now();
+    };
+    EXPECT_THROW(recorrer_delimitado(
+                     ruta, std::nullopt, [](const Progreso&) {}, reloj, hilos),
+                 std::runtime_error);
+  }
+}
+
 TEST(Recorrer, SystemErrors) {
   prueba::CarpetaTemporal d;
   Lectura l;
