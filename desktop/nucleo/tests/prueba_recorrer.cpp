@@ -1,7 +1,7 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -10,6 +10,7 @@
 
 #include "ayudas.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
+#include "plataforma/pruebas.hpp"
 
 namespace nucleo {
 namespace {
@@ -42,8 +43,8 @@ struct Lectura {
 TEST(Recorrer, WholeReplyOfASmallFile) {
   prueba::CarpetaTemporal d;
   const auto ruta = d.escribir("pequeno.csv", leer_archivo(ZAVEL_DATOS_NUCLEO "/pequeno.csv"));
-  const timespec hora[2] = {{1'600'000'000, 5'000'000}, {1'600'000'000, 5'000'000}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), hora, 0), 0);
+  const auto hora = std::chrono::sys_seconds(std::chrono::seconds(1'600'000'000)) + 5ms;
+  std::filesystem::last_write_time(ruta, std::chrono::file_clock::from_sys(hora));
   Lectura l;
   const auto r = l.recorrer(ruta);
   ASSERT_TRUE(r) << r.error();
@@ -58,7 +59,7 @@ TEST(Recorrer, WholeReplyOfASmallFile) {
 TEST(Recorrer, FifoSinEscritorNoSeQuedaEsperando) {
   prueba::CarpetaTemporal d;
   const auto ruta = d.ruta() / "tuberia.csv";
-  ASSERT_EQ(::mkfifo(ruta.c_str(), 0600), 0);
+  ASSERT_TRUE(plataforma::pruebas::crear_tuberia(ruta));
   auto resultado = std::async(std::launch::async, [&] {
     Lectura l;
     return l.recorrer(ruta);
