@@ -155,8 +155,8 @@ TEST(Recorrer, CrLfSplitAcrossReads) {
     crlf.resize(posicion);
     crlf += "\r\n3,4\r\n";
     std::string lf;
-    for (std::size_t i = 0; i < crlf.size(); ++i) {
-      if (crlf[i] != '\r') lf += crlf[i];
+    for (const char c : crlf) {
+      if (c != '\r') lf += c;
     }
     ASSERT_EQ(crlf[posicion], '\r');
     Lectura a, b;
@@ -268,7 +268,7 @@ TEST(Recorrer, ColumnsSentAheadOnceTheSampleIsComplete) {
   texto += "1,2,3\n";
   Lectura con;
   int llamadas = 0;
-  con.adelantar = [&](std::string) { return ++llamadas, true; };
+  con.adelantar = [&](const std::string&) { return ++llamadas, true; };
   const auto r = con.recorrer(d.escribir("e.csv", texto), 3);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "La fila 30002 del CSV tiene más campos que la cabecera (3 frente a 2).");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace plataforma::detalle {
@@ -29,7 +30,8 @@ void partir(std::string_view ruta, std::deque<std::string>& delante) {
     partes.emplace_back(ruta.substr(i, barra - i));
     i = barra + 1;
   }
-  for (auto it = partes.rbegin(); it != partes.rend(); ++it) delante.push_front(std::move(*it));
+  delante.insert(delante.begin(), std::make_move_iterator(partes.begin()),
+                 std::make_move_iterator(partes.end()));
 }
 
 // Nothing open, with errno set to `numero`.
