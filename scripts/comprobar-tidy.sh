@@ -60,4 +60,7 @@ echo "comprobar-tidy: ${#fuentes[@]} sources, ${#cabeceras[@]} headers changed s
 hilos=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 printf '%s\0' "${fuentes[@]}" |
   xargs -0 -n 1 -P "$hilos" clang-tidy-14 -p "$construccion" --quiet --header-filter="$filtro" \
-    2> >(grep -v 'warnings\? \(and [0-9]* errors\? \)\?generated\.$' >&2)
+    2> >(grep -v 'warnings\? \(and [0-9]* errors\? \)\?generated\.$' >&2) || {
+  echo "comprobar-tidy: clang-tidy reports the findings above" >&2
+  exit 1
+}
