@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the C++ formatting, builds, runs clang-tidy on the C++ files
+# Installs what is missing, checks the C++ formatting, builds, runs clang-tidy on the C++ code
 # changed since .ci/base-de-tidy, and runs every test: the optimised build first (its Debian
 # package installed through apt and removed again), then the unit tests again (only their
 # programs are built) under AddressSanitizer and UndefinedBehaviorSanitizer.
