@@ -62,7 +62,7 @@ struct ConexionAceptada {
   DireccionDelPar par;
 };
 
-// A listening TCP socket.
+// A listening TCP socket, closed when destroyed.
 class EscuchaTcp {
  public:
   // Binds 127.0.0.1 with port 0 and listens. The error is the system's description.
@@ -74,7 +74,6 @@ class EscuchaTcp {
   // One accept. In non-blocking mode it does not wait and gives nullopt when no connection is
   // waiting. The connection comes back in blocking mode. The error is the system's description.
   zavel::Resultado<std::optional<ConexionAceptada>> aceptar();
-  void cerrar() { socket_.cerrar(); }
 
  private:
   friend zavel::Resultado<void> esperar_algo_que_leer(const EscuchaTcp* escucha,
