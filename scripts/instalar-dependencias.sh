@@ -5,6 +5,8 @@ set -euo pipefail
 paquetes=(
   # build
   build-essential cmake ninja-build pkg-config git clang-format
+  # checks of changed code
+  clang-tidy-14
   # libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev
   libasio-dev libsecret-1-dev libabsl-dev libcurl4-openssl-dev libsodium-dev

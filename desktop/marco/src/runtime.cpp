@@ -140,7 +140,7 @@ std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fa
   return base + " panicked";
 }
 
-zavel::Clase clase_de_tarea_fallida(std::exception_ptr fallo) {
+zavel::Clase clase_de_tarea_fallida(const std::exception_ptr& fallo) {
   if (!fallo) return zavel::Clase::cancelada;
   try {
     std::rethrow_exception(fallo);

@@ -1,9 +1,10 @@
 #include "nucleo/huella.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@
 namespace nucleo {
 namespace {
 
-void poner_hora(const std::filesystem::path& ruta, time_t segundos, long nanos) {
-  const timespec tiempos[2] = {{segundos, nanos}, {segundos, nanos}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), tiempos, 0), 0);
+void poner_hora(const std::filesystem::path& ruta, std::int64_t segundos, std::int64_t nanos) {
+  using namespace std::chrono;
+  std::error_code e;
+  std::filesystem::last_write_time(
+      ruta, file_clock::from_sys(sys_time<nanoseconds>(seconds(segundos) + nanoseconds(nanos))), e);
+  ASSERT_FALSE(e) << e.message();
 }
 
 TEST(Huella, EmptyFile) {

@@ -1,7 +1,7 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
@@ -11,6 +11,7 @@
 
 #include "ayudas.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
+#include "plataforma/pruebas.hpp"
 
 namespace nucleo {
 namespace {
@@ -43,8 +44,8 @@ struct Lectura {
 TEST(Recorrer, WholeReplyOfASmallFile) {
   prueba::CarpetaTemporal d;
   const auto ruta = d.escribir("pequeno.csv", leer_archivo(ZAVEL_DATOS_NUCLEO "/pequeno.csv"));
-  const timespec hora[2] = {{1'600'000'000, 5'000'000}, {1'600'000'000, 5'000'000}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), hora, 0), 0);
+  const auto hora = std::chrono::sys_seconds(std::chrono::seconds(1'600'000'000)) + 5ms;
+  std::filesystem::last_write_time(ruta, std::chrono::file_clock::from_sys(hora));
   Lectura l;
   const auto r = l.recorrer(ruta);
   ASSERT_TRUE(r) << r.error();
@@ -59,7 +60,7 @@ TEST(Recorrer, WholeReplyOfASmallFile) {
 TEST(Recorrer, FifoSinEscritorNoSeQuedaEsperando) {
   prueba::CarpetaTemporal d;
   const auto ruta = d.ruta() / "tuberia.csv";
-  ASSERT_EQ(::mkfifo(ruta.c_str(), 0600), 0);
+  ASSERT_TRUE(plataforma::pruebas::crear_tuberia(ruta));
   auto resultado = std::async(std::launch::async, [&] {
     Lectura l;
     return l.recorrer(ruta);
@@ -155,8 +156,8 @@ TEST(Recorrer, CrLfSplitAcrossReads) {
     crlf.resize(posicion);
     crlf += "\r\n3,4\r\n";
     std::string lf;
-    for (std::size_t i = 0; i < crlf.size(); ++i) {
-      if (crlf[i] != '\r') lf += crlf[i];
+    for (const char c : crlf) {
+      if (c != '\r') lf += c;
     }
     ASSERT_EQ(crlf[posicion], '\r');
     Lectura a, b;
@@ -268,7 +269,7 @@ TEST(Recorrer, ColumnsSentAheadOnceTheSampleIsComplete) {
   texto += "1,2,3\n";
   Lectura con;
   int llamadas = 0;
-  con.adelantar = [&](std::string) { return ++llamadas, true; };
+  con.adelantar = [&](const std::string&) { return ++llamadas, true; };
   const auto r = con.recorrer(d.escribir("e.csv", texto), 3);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "La fila 30002 del CSV tiene más campos que la cabecera (3 frente a 2).");

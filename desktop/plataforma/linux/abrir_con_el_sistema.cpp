@@ -20,7 +20,7 @@ zavel::Resultado<void> abrir_con_el_sistema(const std::string& que) {
   char* argv[] = {programa.data(), argumento.data(), nullptr};
   pid_t hijo = 0;
   const int error = ::posix_spawnp(&hijo, programa.c_str(), nullptr, nullptr, argv, environ);
-  if (error != 0) return zavel::fallo(descripcion_de_error(error));
+  if (error != 0) return error_del_sistema(error);
   // Nobody waits for the opener, yet its exit status must be collected. A detached thread
   // does that; it may sleep as long as the opener runs (some run the browser in the
   // foreground), which costs a thread, not the caller.

@@ -114,6 +114,20 @@ class Sesion {
   SecretService* servicio_ = nullptr;
 };
 
+// The unlocked default collection, with the session it was reached through.
+struct ColeccionAbierta {
+  Sesion sesion;
+  Objeto<SecretCollection> coleccion;
+};
+
+zavel::Resultado<ColeccionAbierta> abrir_coleccion() {
+  auto sesion = Sesion::abrir();
+  if (!sesion) return std::move(sesion).como_error();
+  auto coleccion = sesion->coleccion();
+  if (!coleccion) return std::move(coleccion).como_error();
+  return ColeccionAbierta{std::move(*sesion), std::move(*coleccion)};
+}
+
 Atributos atributos_de_busqueda(const Credencial& credencial) {
   return Atributos(
       secret_attributes_build(esquema(), "objetivo", credencial.objetivo.c_str(), nullptr));
@@ -165,11 +179,9 @@ bool es_utf8(const char* datos, std::size_t n) {
 class AlmacenSecretService final : public AlmacenDeSecretos {
  public:
   zavel::Resultado<std::optional<std::string>> leer(const Credencial& credencial) override {
-    auto sesion = Sesion::abrir();
-    if (!sesion) return std::move(sesion).como_error();
-    auto coleccion = sesion->coleccion();
-    if (!coleccion) return std::move(coleccion).como_error();
-    auto items = buscar(coleccion->get(), credencial, true);
+    auto abierta = abrir_coleccion();
+    if (!abierta) return std::move(abierta).como_error();
+    auto items = buscar(abierta->coleccion.get(), credencial, true);
     if (!items) return std::move(items).como_error();
     if (!*items) return std::optional<std::string>();
     // Our own entry first: another program's under the same target name is read only when ours
@@ -198,10 +210,8 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
           texto_fallo_del_almacen("The secret is longer than the store's limit of " +
                                   std::to_string(kTopeDelSecreto) + " bytes"));
     }
-    auto sesion = Sesion::abrir();
-    if (!sesion) return std::move(sesion).como_error();
-    auto coleccion = sesion->coleccion();
-    if (!coleccion) return std::move(coleccion).como_error();
+    auto abierta = abrir_coleccion();
+    if (!abierta) return std::move(abierta).como_error();
     Atributos atributos(secret_attributes_build(esquema(), "objetivo", credencial.objetivo.c_str(),
                                                 "servicio", credencial.servicio.c_str(), "usuario",
                                                 credencial.usuario.c_str(), nullptr));
@@ -209,8 +219,8 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
         secret_value_new(secreto.data(), static_cast<gssize>(secreto.size()), "text/plain"));
     ErrorGlib error;
     Objeto<SecretItem> item(secret_item_create_sync(
-        coleccion->get(), esquema(), atributos.get(), credencial.objetivo.c_str(), valor.get(),
-        SECRET_ITEM_CREATE_REPLACE, nullptr, error.salida()));
+        abierta->coleccion.get(), esquema(), atributos.get(), credencial.objetivo.c_str(),
+        valor.get(), SECRET_ITEM_CREATE_REPLACE, nullptr, error.salida()));
     if (!item) return zavel::fallo(texto_fallo_del_almacen(error.descripcion()));
     return {};
   }
@@ -218,35 +228,29 @@ class AlmacenSecretService final : public AlmacenDeSecretos {
   // Replacing matches all attributes; an item under the same target name with other
   // attributes (another program's) is left beside ours, and goes here.
   zavel::Resultado<void> quitar_duplicados(const Credencial& credencial) override {
-    auto sesion = Sesion::abrir();
-    if (!sesion) return std::move(sesion).como_error();
-    auto coleccion = sesion->coleccion();
-    if (!coleccion) return std::move(coleccion).como_error();
-    auto items = buscar(coleccion->get(), credencial, false);
-    if (!items) return std::move(items).como_error();
-    for (GList* l = items->get(); l != nullptr; l = l->next) {
-      auto* otro = static_cast<SecretItem*>(l->data);
-      if (es_propio(otro, credencial)) continue;
-      ErrorGlib error_al_borrar;
-      if (!secret_item_delete_sync(otro, nullptr, error_al_borrar.salida())) {
-        return zavel::fallo(texto_fallo_del_almacen(error_al_borrar.descripcion()));
-      }
-    }
+    auto r = borrar_items(credencial, true);
+    if (!r) return std::move(r).como_error();
     return {};
   }
 
+  // Every item under the target name goes, so that none comes back on the next read.
   zavel::Resultado<bool> borrar(const Credencial& credencial) override {
-    auto sesion = Sesion::abrir();
-    if (!sesion) return std::move(sesion).como_error();
-    auto coleccion = sesion->coleccion();
-    if (!coleccion) return std::move(coleccion).como_error();
-    auto items = buscar(coleccion->get(), credencial, false);
+    return borrar_items(credencial, false);
+  }
+
+ private:
+  // Deletes the credential's items, or only those of other programs; whether any went.
+  static zavel::Resultado<bool> borrar_items(const Credencial& credencial, bool solo_ajenos) {
+    auto abierta = abrir_coleccion();
+    if (!abierta) return std::move(abierta).como_error();
+    auto items = buscar(abierta->coleccion.get(), credencial, false);
     if (!items) return std::move(items).como_error();
     bool borrado = false;
-    // Every item under the target name goes, so that none comes back on the next read.
     for (GList* l = items->get(); l != nullptr; l = l->next) {
+      auto* item = static_cast<SecretItem*>(l->data);
+      if (solo_ajenos && es_propio(item, credencial)) continue;
       ErrorGlib error;
-      if (!secret_item_delete_sync(static_cast<SecretItem*>(l->data), nullptr, error.salida())) {
+      if (!secret_item_delete_sync(item, nullptr, error.salida())) {
         return zavel::fallo(texto_fallo_del_almacen(error.descripcion()));
       }
       borrado = true;

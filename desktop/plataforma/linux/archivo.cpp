@@ -13,20 +13,9 @@
 
 namespace plataforma {
 
-namespace {
-
-zavel::Error error_actual() { return zavel::fallo(descripcion_del_ultimo_error()); }
-
-void cerrar(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-}  // namespace
-
 zavel::Resultado<Metadatos> metadatos(const std::string& ruta) {
   struct stat s {};
-  if (::stat(ruta.c_str(), &s) != 0) return error_actual();
+  if (::stat(ruta.c_str(), &s) != 0) return ultimo_error_del_sistema();
   return detalle::de_stat(s);
 }
 
@@ -34,63 +23,35 @@ zavel::Resultado<Metadatos> metadatos(const std::string& ruta) {
 
 zavel::Resultado<ArchivoDeLectura> ArchivoDeLectura::abrir(const std::string& ruta) {
   detalle::Examinado abierto;
-  if (!detalle::abrir_y_examinar(ruta, abierto)) return error_actual();
-  return ArchivoDeLectura(abierto.fd, std::move(abierto.ruta), abierto.metadatos);
-}
-
-ArchivoDeLectura::ArchivoDeLectura(ArchivoDeLectura&& otro) noexcept
-    : fd_(std::exchange(otro.fd_, -1)),
-      legible_(std::exchange(otro.legible_, -1)),
-      ruta_(std::move(otro.ruta_)),
-      metadatos_(otro.metadatos_) {}
-
-ArchivoDeLectura& ArchivoDeLectura::operator=(ArchivoDeLectura&& otro) noexcept {
-  if (this != &otro) {
-    cerrar(fd_);
-    cerrar(legible_);
-    fd_ = std::exchange(otro.fd_, -1);
-    legible_ = std::exchange(otro.legible_, -1);
-    ruta_ = std::move(otro.ruta_);
-    metadatos_ = otro.metadatos_;
-  }
-  return *this;
-}
-
-ArchivoDeLectura::~ArchivoDeLectura() {
-  cerrar(fd_);
-  cerrar(legible_);
+  if (!detalle::abrir_y_examinar(ruta, abierto)) return ultimo_error_del_sistema();
+  return ArchivoDeLectura(std::move(abierto.fd), std::move(abierto.ruta), abierto.metadatos);
 }
 
 zavel::Resultado<int> ArchivoDeLectura::legible() {
-  if (legible_ >= 0) return legible_;
-  if (metadatos_.clase == ClaseDeArchivo::carpeta)
-    return zavel::fallo(descripcion_de_error(EISDIR));
-  if (metadatos_.clase != ClaseDeArchivo::corriente) {
-    return zavel::fallo(descripcion_de_error(EINVAL));
-  }
+  if (legible_.abierto()) return legible_.numero();
+  if (metadatos_.clase == ClaseDeArchivo::carpeta) return error_del_sistema(EISDIR);
+  if (metadatos_.clase != ClaseDeArchivo::corriente) return error_del_sistema(EINVAL);
   // Through the descriptor's own link: the same file, whatever its name means by now.
-  const std::string propio = "/proc/self/fd/" + std::to_string(fd_);
-  int fd;
+  const std::string propio = "/proc/self/fd/" + std::to_string(fd_.numero());
+  int numero;
   do {
-    fd = ::open(propio.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return error_actual();
+    numero = ::open(propio.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (numero < 0 && errno == EINTR);
+  Descriptor fd(numero);
+  if (!fd.abierto()) return ultimo_error_del_sistema();
   struct stat s {};
-  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
-    const int numero = errno != 0 ? errno : EINVAL;
-    ::close(fd);
-    return zavel::fallo(descripcion_de_error(numero));
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  legible_ = fd;
-  return legible_;
+  if (::fstat(fd.numero(), &s) != 0) return ultimo_error_del_sistema();
+  if (!S_ISREG(s.st_mode)) return error_del_sistema(EINVAL);
+  ::fcntl(fd.numero(), F_SETFL, ::fcntl(fd.numero(), F_GETFL) & ~O_NONBLOCK);
+  legible_ = std::move(fd);
+  return legible_.numero();
 }
 
 zavel::Resultado<ArchivoDeLectura> ArchivoDeLectura::otra_lectura() const {
-  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return error_actual();
+  Descriptor fd(::fcntl(fd_.numero(), F_DUPFD_CLOEXEC, 0));
+  if (!fd.abierto()) return ultimo_error_del_sistema();
   // Its own open for reading, through the duplicate, when it first reads: its own position.
-  return ArchivoDeLectura(fd, ruta_, metadatos_);
+  return ArchivoDeLectura(std::move(fd), ruta_, metadatos_);
 }
 
 zavel::Resultado<void> ArchivoDeLectura::preparar_lectura() {
@@ -103,9 +64,9 @@ zavel::Resultado<void> ArchivoDeLectura::posicionar(std::uint64_t desde) {
   auto fd = legible();
   if (!fd) return std::move(fd).como_error();
   if (desde > static_cast<std::uint64_t>(INT64_MAX)) {
-    return zavel::fallo(descripcion_de_error(EINVAL));
+    return error_del_sistema(EINVAL);
   }
-  if (::lseek(*fd, static_cast<off_t>(desde), SEEK_SET) < 0) return error_actual();
+  if (::lseek(*fd, static_cast<off_t>(desde), SEEK_SET) < 0) return ultimo_error_del_sistema();
   return {};
 }
 
@@ -116,7 +77,7 @@ zavel::Resultado<std::size_t> ArchivoDeLectura::leer(void* destino, std::size_t 
     const ssize_t r = ::read(*fd, destino, n);
     if (r >= 0) return static_cast<std::size_t>(r);
     if (errno == EINTR) continue;
-    return error_actual();
+    return ultimo_error_del_sistema();
   }
 }
 

@@ -15,12 +15,9 @@ namespace plataforma {
 
 namespace {
 
-zavel::Error error_de(int numero) { return zavel::fallo(descripcion_de_error(numero)); }
-zavel::Error error_actual() { return error_de(errno); }
-
 template <class T>
 Debajo<T> tropiezo(int numero) {
-  return {error_de(numero), numero == EXDEV};
+  return {error_del_sistema(numero), numero == EXDEV};
 }
 
 // A name for the new file that nothing else uses: hidden, and outside the closed list of names
@@ -43,18 +40,9 @@ std::string nombre_temporal() {
 
 zavel::Resultado<CarpetaAbierta> CarpetaAbierta::abrir(const std::string& ruta) {
   detalle::Examinado abierto;
-  if (!detalle::abrir_y_examinar(ruta, abierto)) return error_actual();
-  return CarpetaAbierta(abierto.fd, std::move(abierto.ruta),
-                        abierto.metadatos.clase == ClaseDeArchivo::carpeta);
-}
-
-CarpetaAbierta::CarpetaAbierta(CarpetaAbierta&& otra) noexcept
-    : fd_(std::exchange(otra.fd_, -1)),
-      ruta_(std::move(otra.ruta_)),
-      es_carpeta_(otra.es_carpeta_) {}
-
-CarpetaAbierta::~CarpetaAbierta() {
-  if (fd_ >= 0) ::close(fd_);
+  if (!detalle::abrir_y_examinar(ruta, abierto)) return ultimo_error_del_sistema();
+  const bool es_carpeta = abierto.metadatos.clase == ClaseDeArchivo::carpeta;
+  return CarpetaAbierta(std::move(abierto.fd), std::move(abierto.ruta), es_carpeta);
 }
 
 namespace {
@@ -74,21 +62,14 @@ std::optional<std::string_view> debajo_de(std::string_view carpeta, std::string_
 
 Debajo<ArchivoDeLectura> CarpetaAbierta::abrir_archivo(std::string_view nombre) const {
   if (!es_carpeta_) return tropiezo<ArchivoDeLectura>(ENOTDIR);
-  const int fd = detalle::abrir_debajo(fd_, nombre);
-  if (fd < 0) return tropiezo<ArchivoDeLectura>(errno);
+  Descriptor fd = detalle::abrir_debajo(fd_.numero(), nombre);
+  if (!fd.abierto()) return tropiezo<ArchivoDeLectura>(errno);
   std::string canonica;
   Metadatos m;
-  if (!detalle::examinar(fd, canonica, m)) {
-    const int numero = errno;
-    ::close(fd);
-    return tropiezo<ArchivoDeLectura>(numero);
-  }
+  if (!detalle::examinar(fd.numero(), canonica, m)) return tropiezo<ArchivoDeLectura>(errno);
   // The lookup already kept beneath; this holds even if a folder on the way moved meanwhile.
-  if (!debajo_de(ruta_, canonica)) {
-    ::close(fd);
-    return tropiezo<ArchivoDeLectura>(EXDEV);
-  }
-  return {ArchivoDeLectura(fd, std::move(canonica), m)};
+  if (!debajo_de(ruta_, canonica)) return tropiezo<ArchivoDeLectura>(EXDEV);
+  return {ArchivoDeLectura(std::move(fd), std::move(canonica), m)};
 }
 
 Debajo<DestinoDeEscritura> CarpetaAbierta::destino(std::string_view nombre) const {
@@ -98,16 +79,16 @@ Debajo<DestinoDeEscritura> CarpetaAbierta::destino(std::string_view nombre) cons
   const auto en = [this](std::string_view relativa, std::optional<ClaseDeArchivo> existente,
                          unsigned modo) -> Debajo<DestinoDeEscritura> {
     const std::size_t barra = relativa.rfind('/');
-    const int carpeta = barra == std::string_view::npos
-                            ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0)
-                            : detalle::abrir_debajo(fd_, relativa.substr(0, barra));
-    if (carpeta < 0) return tropiezo<DestinoDeEscritura>(errno);
+    Descriptor carpeta = barra == std::string_view::npos
+                             ? Descriptor(::fcntl(fd_.numero(), F_DUPFD_CLOEXEC, 0))
+                             : detalle::abrir_debajo(fd_.numero(), relativa.substr(0, barra));
+    if (!carpeta.abierto()) return tropiezo<DestinoDeEscritura>(errno);
     std::string final(barra == std::string_view::npos ? relativa : relativa.substr(barra + 1));
-    return {DestinoDeEscritura(carpeta, std::move(final), existente, modo)};
+    return {DestinoDeEscritura(std::move(carpeta), std::move(final), existente, modo)};
   };
 
-  const int fd = detalle::abrir_debajo(fd_, nombre);
-  if (fd < 0) {
+  Descriptor fd = detalle::abrir_debajo(fd_.numero(), nombre);
+  if (!fd.abierto()) {
     // Nothing there, or a link that leads nowhere inside: a new file takes the name itself.
     if (errno == ENOENT) return en(nombre, std::nullopt, 0666);
     return tropiezo<DestinoDeEscritura>(errno);
@@ -115,10 +96,9 @@ Debajo<DestinoDeEscritura> CarpetaAbierta::destino(std::string_view nombre) cons
   std::string canonica;
   Metadatos m;
   struct stat s {};
-  const bool visto = detalle::examinar(fd, canonica, m) && ::fstat(fd, &s) == 0;
-  const int numero = errno;
-  ::close(fd);
-  if (!visto) return tropiezo<DestinoDeEscritura>(numero);
+  const bool visto = detalle::examinar(fd.numero(), canonica, m) && ::fstat(fd.numero(), &s) == 0;
+  fd.cerrar();
+  if (!visto) return tropiezo<DestinoDeEscritura>(errno);
   const auto relativa = debajo_de(ruta_, canonica);
   if (!relativa) return tropiezo<DestinoDeEscritura>(EXDEV);
   // A link that stays inside leads to its target, which is what gets replaced.
@@ -127,53 +107,36 @@ Debajo<DestinoDeEscritura> CarpetaAbierta::destino(std::string_view nombre) cons
 
 // ---- DestinoDeEscritura -------------------------------------------------------------------
 
-DestinoDeEscritura::DestinoDeEscritura(DestinoDeEscritura&& otro) noexcept
-    : carpeta_(std::exchange(otro.carpeta_, -1)),
-      nombre_(std::move(otro.nombre_)),
-      existente_(otro.existente_),
-      modo_(otro.modo_) {}
-
-DestinoDeEscritura::~DestinoDeEscritura() {
-  if (carpeta_ >= 0) ::close(carpeta_);
-}
-
 zavel::Resultado<void> DestinoDeEscritura::escribir(std::string_view bytes) const {
-  if (existente_ == ClaseDeArchivo::carpeta) return error_de(EISDIR);
-  if (existente_ == ClaseDeArchivo::otra) return error_de(EINVAL);
+  if (existente_ == ClaseDeArchivo::carpeta) return error_del_sistema(EISDIR);
+  if (existente_ == ClaseDeArchivo::otra) return error_del_sistema(EINVAL);
 
   std::string temporal;
-  int fd = -1;
-  for (int intento = 0; intento < 16 && fd < 0; ++intento) {
+  Descriptor fd;
+  for (int intento = 0; intento < 16 && !fd.abierto(); ++intento) {
     temporal = nombre_temporal();
-    fd = ::openat(carpeta_, temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  static_cast<mode_t>(modo_));
-    if (fd < 0 && errno != EEXIST && errno != EINTR) return error_actual();
+    fd = Descriptor(::openat(carpeta_.numero(), temporal.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             static_cast<mode_t>(modo_)));
+    if (!fd.abierto() && errno != EEXIST && errno != EINTR) return ultimo_error_del_sistema();
   }
-  if (fd < 0) return error_actual();
+  if (!fd.abierto()) return ultimo_error_del_sistema();
 
   // On any failure the new file goes and the destination stays as it was.
-  const auto abandonar = [&](int numero) -> zavel::Resultado<void> {
-    if (fd >= 0) ::close(fd);
-    ::unlinkat(carpeta_, temporal.c_str(), 0);
-    return error_de(numero);
+  const auto abandonar = [&](zavel::Error error) -> zavel::Resultado<void> {
+    fd.cerrar();
+    ::unlinkat(carpeta_.numero(), temporal.c_str(), 0);
+    return error;
   };
   // An existing file keeps its permission bits, which the umask would otherwise trim.
-  if (existente_ && ::fchmod(fd, static_cast<mode_t>(modo_)) != 0) return abandonar(errno);
-  std::size_t hecho = 0;
-  while (hecho < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + hecho, bytes.size() - hecho);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandonar(errno);
-    }
-    hecho += static_cast<std::size_t>(n);
+  if (existente_ && ::fchmod(fd.numero(), static_cast<mode_t>(modo_)) != 0) {
+    return abandonar(ultimo_error_del_sistema());
   }
-  if (::fsync(fd) != 0) return abandonar(errno);
-  const int cerrado = ::close(fd);
-  fd = -1;
-  if (cerrado != 0) return abandonar(errno);
-  if (::renameat(carpeta_, temporal.c_str(), carpeta_, nombre_.c_str()) != 0) {
-    return abandonar(errno);
+  if (auto r = fd.escribir_todo(bytes); !r) return abandonar(std::move(r).como_error());
+  if (::fsync(fd.numero()) != 0) return abandonar(ultimo_error_del_sistema());
+  if (auto r = fd.cerrar_tras_escribir(); !r) return abandonar(std::move(r).como_error());
+  if (::renameat(carpeta_.numero(), temporal.c_str(), carpeta_.numero(), nombre_.c_str()) != 0) {
+    return abandonar(ultimo_error_del_sistema());
   }
   return {};
 }

@@ -10,32 +10,12 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace plataforma::detalle {
 
 namespace {
-
-// Closes on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int soltar() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // As many hops as the kernel allows a path (MAXSYMLINKS).
 constexpr int kMaximoDeEnlaces = 40;
@@ -50,79 +30,61 @@ void partir(std::string_view ruta, std::deque<std::string>& delante) {
     partes.emplace_back(ruta.substr(i, barra - i));
     i = barra + 1;
   }
-  for (auto it = partes.rbegin(); it != partes.rend(); ++it) delante.push_front(std::move(*it));
+  delante.insert(delante.begin(), std::make_move_iterator(partes.begin()),
+                 std::make_move_iterator(partes.end()));
+}
+
+// Nothing open, with errno set to `numero`.
+Descriptor sin_abrir(int numero) {
+  errno = numero;
+  return Descriptor();
 }
 
 }  // namespace
 
-int abrir_debajo_paso_a_paso(int raiz, std::string_view relativa) {
-  if (relativa.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
-  if (relativa.front() == '/') {
-    errno = EXDEV;
-    return -1;
-  }
+Descriptor abrir_debajo_paso_a_paso(int raiz, std::string_view relativa) {
+  if (relativa.empty()) return sin_abrir(ENOENT);
+  if (relativa.front() == '/') return sin_abrir(EXDEV);
   std::deque<std::string> pendientes;
   partir(relativa, pendientes);
-  std::vector<Fd> subidas;  // the folders walked into, innermost last
+  std::vector<Descriptor> subidas;  // the folders walked into, innermost last
+  const auto actual = [&] { return subidas.empty() ? raiz : subidas.back().numero(); };
   int enlaces = 0;
   while (!pendientes.empty()) {
     const std::string paso = std::move(pendientes.front());
     pendientes.pop_front();
-    if (paso.empty() || paso == ".") {
-      if (pendientes.empty())
-        return ::fcntl(subidas.empty() ? raiz : subidas.back().get(), F_DUPFD_CLOEXEC, 0);
-      continue;
-    }
     if (paso == "..") {
-      if (subidas.empty()) {
-        errno = EXDEV;
-        return -1;
-      }
+      if (subidas.empty()) return sin_abrir(EXDEV);
       subidas.pop_back();
-      if (pendientes.empty())
-        return ::fcntl(subidas.empty() ? raiz : subidas.back().get(), F_DUPFD_CLOEXEC, 0);
+    }
+    if (paso.empty() || paso == "." || paso == "..") {
+      // The name ends on a folder already walked into: a copy of it, which the walk keeps.
+      if (pendientes.empty()) return Descriptor(::fcntl(actual(), F_DUPFD_CLOEXEC, 0));
       continue;
     }
-    const int base = subidas.empty() ? raiz : subidas.back().get();
-    Fd fd(::openat(base, paso.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return -1;
+    Descriptor fd(::openat(actual(), paso.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.abierto()) return fd;
     struct stat s {};
-    if (::fstat(fd.get(), &s) != 0) return -1;
+    if (::fstat(fd.numero(), &s) != 0) return Descriptor();
     if (S_ISLNK(s.st_mode)) {
-      if (++enlaces > kMaximoDeEnlaces) {
-        errno = ELOOP;
-        return -1;
-      }
+      if (++enlaces > kMaximoDeEnlaces) return sin_abrir(ELOOP);
       std::string destino(PATH_MAX, '\0');
-      const ssize_t n = ::readlinkat(fd.get(), "", destino.data(), destino.size());
-      if (n < 0) return -1;
+      const ssize_t n = ::readlinkat(fd.numero(), "", destino.data(), destino.size());
+      if (n < 0) return Descriptor();
       destino.resize(static_cast<std::size_t>(n));
-      if (destino.empty()) {
-        errno = ENOENT;
-        return -1;
-      }
-      if (destino.front() == '/') {
-        errno = EXDEV;
-        return -1;
-      }
+      if (destino.empty()) return sin_abrir(ENOENT);
+      if (destino.front() == '/') return sin_abrir(EXDEV);
       partir(destino, pendientes);
       continue;
     }
-    if (pendientes.empty()) return fd.soltar();
-    if (!S_ISDIR(s.st_mode)) {
-      errno = ENOTDIR;
-      return -1;
-    }
+    if (pendientes.empty()) return fd;
+    if (!S_ISDIR(s.st_mode)) return sin_abrir(ENOTDIR);
     subidas.push_back(std::move(fd));
   }
-  errno = ENOENT;
-  return -1;
+  return sin_abrir(ENOENT);
 }
 
-int abrir_debajo(int raiz, std::string_view relativa) {
+Descriptor abrir_debajo(int raiz, std::string_view relativa) {
   if (!sin_openat2.load(std::memory_order_relaxed)) {
     const std::string texto(relativa);
     open_how como{};
@@ -130,9 +92,9 @@ int abrir_debajo(int raiz, std::string_view relativa) {
     como.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     for (;;) {
       const long fd = ::syscall(SYS_openat2, raiz, texto.c_str(), &como, sizeof como);
-      if (fd >= 0) return static_cast<int>(fd);
+      if (fd >= 0) return Descriptor(static_cast<int>(fd));
       if (errno == EINTR || errno == EAGAIN) continue;
-      if (errno != ENOSYS) return -1;
+      if (errno != ENOSYS) return Descriptor();
       sin_openat2.store(true, std::memory_order_relaxed);
       break;
     }
@@ -140,12 +102,12 @@ int abrir_debajo(int raiz, std::string_view relativa) {
   return abrir_debajo_paso_a_paso(raiz, relativa);
 }
 
-int abrir_sin_acceso(const std::string& ruta) {
+Descriptor abrir_sin_acceso(const std::string& ruta) {
   int fd;
   do {
     fd = ::open(ruta.c_str(), O_PATH | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  return Descriptor(fd);
 }
 
 std::string ruta_de_descriptor(int fd) {
@@ -189,15 +151,9 @@ bool examinar(int fd, std::string& ruta, Metadatos& m) {
 }
 
 bool abrir_y_examinar(const std::string& ruta, Examinado& examinado) {
-  const int fd = abrir_sin_acceso(ruta);
-  if (fd < 0) return false;
-  if (!examinar(fd, examinado.ruta, examinado.metadatos)) {
-    const int numero = errno;
-    ::close(fd);
-    errno = numero;
-    return false;
-  }
-  examinado.fd = fd;
+  Descriptor fd = abrir_sin_acceso(ruta);
+  if (!fd.abierto() || !examinar(fd.numero(), examinado.ruta, examinado.metadatos)) return false;
+  examinado.fd = std::move(fd);
   return true;
 }
 

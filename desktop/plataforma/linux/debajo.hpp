@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "plataforma/archivo.hpp"
+#include "plataforma/descriptor.hpp"
 
 struct stat;
 
@@ -12,11 +13,11 @@ namespace plataforma::detalle {
 
 // Opens `relativa` beneath the folder `raiz` with no access (O_PATH), following links only
 // while they stay beneath it: openat2 with RESOLVE_BENEATH, or the walk one component at a
-// time on a kernel without it. -1 with errno set; EXDEV when the way leads out.
-int abrir_debajo(int raiz, std::string_view relativa);
+// time on a kernel without it. Nothing open with errno set; EXDEV when the way leads out.
+Descriptor abrir_debajo(int raiz, std::string_view relativa);
 
-// Opens `ruta` with no access, links followed. -1 with errno set.
-int abrir_sin_acceso(const std::string& ruta);
+// Opens `ruta` with no access, links followed. Nothing open with errno set.
+Descriptor abrir_sin_acceso(const std::string& ruta);
 
 // The canonical path of what `fd` names, read from the descriptor. Empty with errno set when
 // it cannot be read.
@@ -29,7 +30,7 @@ bool examinar(int fd, std::string& ruta, Metadatos& m);
 
 // `ruta` opened with no access (links followed) and examined through that descriptor.
 struct Examinado {
-  int fd = -1;
+  Descriptor fd;
   std::string ruta;  // canonical
   Metadatos metadatos;
 };

@@ -12,6 +12,8 @@ std::string descripcion_de_error(int numero) {
   return std::string(texto) + " (os error " + std::to_string(numero) + ")";
 }
 
-std::string descripcion_del_ultimo_error() { return descripcion_de_error(errno); }
+zavel::Error error_del_sistema(int numero) { return zavel::fallo(descripcion_de_error(numero)); }
+
+zavel::Error ultimo_error_del_sistema() { return error_del_sistema(errno); }
 
 }  // namespace plataforma

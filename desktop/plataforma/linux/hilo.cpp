@@ -32,13 +32,13 @@ zavel::Resultado<void> correr_en_hilo_propio(std::string_view nombre, std::size_
 
   pthread_attr_t atributos;
   if (int e = pthread_attr_init(&atributos); e != 0) {
-    return zavel::fallo(descripcion_de_error(e));
+    return error_del_sistema(e);
   }
   int e = pthread_attr_setstacksize(&atributos, pila);
   pthread_t hilo;
   if (e == 0) e = pthread_create(&hilo, &atributos, &trampolin, &arranque);
   pthread_attr_destroy(&atributos);
-  if (e != 0) return zavel::fallo(descripcion_de_error(e));
+  if (e != 0) return error_del_sistema(e);
   pthread_join(hilo, nullptr);
   return {};
 }

@@ -41,49 +41,29 @@ std::string absoluta(std::string carpeta) {
   return std::string(actual) + "/" + carpeta;
 }
 
-void cerrar(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 // Keeps a pipe end off 0-2: when the shell was started with a standard stream closed, a pipe
 // may land there and the child's redirections would overwrite one another.
-int fuera_de_los_estandar(int fd) {
-  if (fd > 2) return fd;
-  const int otro = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return otro;
+Descriptor fuera_de_los_estandar(Descriptor fd) {
+  if (fd.numero() > 2) return fd;
+  return Descriptor(fcntl(fd.numero(), F_DUPFD_CLOEXEC, 3));
 }
 
 // A pipe whose ends are closed unless handed on. Both ends close-on-exec, so a child started
 // by another thread at the same moment does not inherit them and hold the pipe open.
 struct Pipe {
-  int leer = -1;
-  int escribir = -1;
-
-  Pipe() = default;
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  ~Pipe() { cerrar_todo(); }
+  Descriptor leer;
+  Descriptor escribir;
 
   zavel::Resultado<void> abrir() {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return zavel::fallo(descripcion_del_ultimo_error());
-    leer = fuera_de_los_estandar(fds[0]);
-    escribir = fuera_de_los_estandar(fds[1]);
-    if (leer < 0 || escribir < 0) {
-      const int e = errno;
-      cerrar_todo();
-      return zavel::fallo(descripcion_de_error(e));
-    }
+    if (pipe2(fds, O_CLOEXEC) != 0) return ultimo_error_del_sistema();
+    Descriptor lectura(fds[0]);
+    Descriptor escritura(fds[1]);
+    leer = fuera_de_los_estandar(std::move(lectura));
+    escribir = fuera_de_los_estandar(std::move(escritura));
+    if (!leer.abierto() || !escribir.abierto()) return ultimo_error_del_sistema();
     return {};
   }
-  void cerrar_todo() {
-    cerrar(leer);
-    cerrar(escribir);
-  }
-  int soltar_lectura() { return std::exchange(leer, -1); }
-  int soltar_escritura() { return std::exchange(escribir, -1); }
 };
 
 // Reads one whole report: the supervisor writes each in one piece, below PIPE_BUF.
@@ -136,8 +116,14 @@ zavel::Resultado<ProcesoHijo> ProcesoHijo::lanzar(std::string_view programa,
   argv.push_back(const_cast<char*>(ruta->c_str()));
   for (const auto& a : argumentos) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const vigia::Encargo encargo{ruta->c_str(), argv.data(),     environ,         carpeta.c_str(),
-                               control.leer,  estado.escribir, salida.escribir, error.escribir};
+  const vigia::Encargo encargo{ruta->c_str(),
+                               argv.data(),
+                               environ,
+                               carpeta.c_str(),
+                               control.leer.numero(),
+                               estado.escribir.numero(),
+                               salida.escribir.numero(),
+                               error.escribir.numero()};
 
   // No handler of the shell may run in the copy between the fork and its own signal set-up.
   sigset_t todas, antes;
@@ -147,39 +133,36 @@ zavel::Resultado<ProcesoHijo> ProcesoHijo::lanzar(std::string_view programa,
   if (vigilante == 0) vigia::vigilar(encargo);
   const int numero = errno;
   pthread_sigmask(SIG_SETMASK, &antes, nullptr);
-  if (vigilante < 0) return zavel::fallo(descripcion_de_error(numero));
-  for (Pipe* p : {&salida, &error, &estado}) cerrar(p->escribir);
-  cerrar(control.leer);
+  if (vigilante < 0) return error_del_sistema(numero);
+  for (Pipe* p : {&salida, &error, &estado}) p->escribir.cerrar();
+  control.leer.cerrar();
 
   // The first report says whether the program started.
   vigia::Registro r;
   ssize_t n;
   do {
-    n = leer_entero(estado.leer, r);
+    n = leer_entero(estado.leer.numero(), r);
   } while (n < 0 && errno == EINTR);
   if (n != sizeof r || r.tipo != vigia::Registro::arrancado) {
     const int fallo_de_lectura = n < 0 ? errno : ECHILD;
-    control.cerrar_todo();
-    estado.cerrar_todo();
+    control.escribir.cerrar();
+    estado.leer.cerrar();
     while (waitpid(vigilante, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (n == sizeof r && r.tipo == vigia::Registro::no_arranco) {
-      return zavel::fallo(descripcion_de_error(r.a));
-    }
-    return zavel::fallo(descripcion_de_error(fallo_de_lectura));
+    if (n == sizeof r && r.tipo == vigia::Registro::no_arranco) return error_del_sistema(r.a);
+    return error_del_sistema(fallo_de_lectura);
   }
-  for (Pipe* p : {&salida, &error, &estado}) fcntl(p->leer, F_SETFL, O_NONBLOCK);
-  ProcesoHijo hijo(vigilante, r.a, salida.soltar_lectura(), error.soltar_lectura(),
-                   control.soltar_escritura(), estado.soltar_lectura());
+  for (Pipe* p : {&salida, &error, &estado}) fcntl(p->leer.numero(), F_SETFL, O_NONBLOCK);
+  ProcesoHijo hijo(vigilante, std::move(salida.leer), std::move(error.leer),
+                   std::move(control.escribir), std::move(estado.leer));
   return hijo;
 }
 
 ProcesoHijo::ProcesoHijo(ProcesoHijo&& otro) noexcept
     : vigia_(std::exchange(otro.vigia_, -1)),
-      pid_(std::exchange(otro.pid_, -1)),
-      fds_{std::exchange(otro.fds_[0], -1), std::exchange(otro.fds_[1], -1)},
-      fd_control_(std::exchange(otro.fd_control_, -1)),
-      fd_estado_(std::exchange(otro.fd_estado_, -1)),
+      fds_(std::move(otro.fds_)),
+      fd_control_(std::move(otro.fd_control_)),
+      fd_estado_(std::move(otro.fd_estado_)),
       estado_(otro.estado_) {}
 
 ProcesoHijo::~ProcesoHijo() {
@@ -194,13 +177,13 @@ ProcesoHijo::~ProcesoHijo() {
     const auto resto =
         std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
     if (resto.count() <= 0) break;
-    pollfd p{fd_estado_, POLLIN, 0};
+    pollfd p{fd_estado_.numero(), POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(resto.count())) < 0 && errno != EINTR) break;
     char basura[64];
-    const ssize_t n = read(fd_estado_, basura, sizeof basura);
+    const ssize_t n = read(fd_estado_.numero(), basura, sizeof basura);
     acabado = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
   }
-  cerrar(fd_estado_);
+  fd_estado_.cerrar();
   const int opciones = acabado ? 0 : WNOHANG;
   while (waitpid(vigia_, nullptr, opciones) < 0 && errno == EINTR) {
   }
@@ -209,13 +192,11 @@ ProcesoHijo::~ProcesoHijo() {
 zavel::Resultado<std::optional<std::uint32_t>> ProcesoHijo::leer_estado(bool esperando) {
   while (!estado_) {
     if (esperando) {
-      pollfd p{fd_estado_, POLLIN, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) {
-        return zavel::fallo(descripcion_del_ultimo_error());
-      }
+      pollfd p{fd_estado_.numero(), POLLIN, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return ultimo_error_del_sistema();
     }
     vigia::Registro r;
-    const ssize_t n = leer_entero(fd_estado_, r);
+    const ssize_t n = leer_entero(fd_estado_.numero(), r);
     if (n == sizeof r) {
       if (r.tipo == vigia::Registro::termino) estado_ = estado_de(r.a, r.b);
       continue;
@@ -225,10 +206,10 @@ zavel::Resultado<std::optional<std::uint32_t>> ProcesoHijo::leer_estado(bool esp
       if (esperando) continue;
       return std::optional<std::uint32_t>();
     }
-    if (n < 0) return zavel::fallo(descripcion_del_ultimo_error());
+    if (n < 0) return ultimo_error_del_sistema();
     // The supervisor is gone without a word on the program: its status is lost, as a
     // child's is once someone else has reaped it.
-    return zavel::fallo(descripcion_de_error(ECHILD));
+    return error_del_sistema(ECHILD);
   }
   return estado_;
 }
@@ -243,28 +224,28 @@ zavel::Resultado<std::uint32_t> ProcesoHijo::esperar() {
   return **r;
 }
 
-void ProcesoHijo::detener_todo() { cerrar(fd_control_); }
+void ProcesoHijo::detener_todo() { fd_control_.cerrar(); }
 
-bool ProcesoHijo::pipes_abiertas() const { return fds_[0] >= 0 || fds_[1] >= 0; }
+bool ProcesoHijo::pipes_abiertas() const { return fds_[0].abierto() || fds_[1].abierto(); }
 
 void ProcesoHijo::cerrar_pipes() {
-  cerrar(fds_[0]);
-  cerrar(fds_[1]);
+  fds_[0].cerrar();
+  fds_[1].cerrar();
 }
 
 zavel::Resultado<void> ProcesoHijo::leer_hasta(std::chrono::steady_clock::time_point hasta,
                                                const Destino& salida, const Destino& error) {
   static constexpr std::size_t kTrozo = 64 * 1024;
   char trozo[kTrozo];
-  std::optional<std::string> primer_fallo;
+  std::optional<zavel::Error> primer_fallo;
   const Destino* destinos[2] = {&salida, &error};
   while (pipes_abiertas()) {
     pollfd vigilados[2];
     int cual[2];
     nfds_t n = 0;
     for (int i = 0; i < 2; ++i) {
-      if (fds_[i] < 0) continue;
-      vigilados[n] = pollfd{fds_[i], POLLIN, 0};
+      if (!fds_[i].abierto()) continue;
+      vigilados[n] = pollfd{fds_[i].numero(), POLLIN, 0};
       cual[n++] = i;
     }
     const auto resto =
@@ -273,26 +254,26 @@ zavel::Resultado<void> ProcesoHijo::leer_hasta(std::chrono::steady_clock::time_p
     if (poll(vigilados, n, espera) < 0) {
       if (errno == EINTR) continue;
       // Nothing can be read any more; closing lets the writer fail instead of blocking.
-      primer_fallo = descripcion_del_ultimo_error();
+      primer_fallo = ultimo_error_del_sistema();
       cerrar_pipes();
       break;
     }
     for (nfds_t k = 0; k < n; ++k) {
       if (vigilados[k].revents == 0) continue;
-      int& fd = fds_[cual[k]];
-      const ssize_t leidos = read(fd, trozo, kTrozo);
+      Descriptor& fd = fds_[cual[k]];
+      const ssize_t leidos = read(fd.numero(), trozo, kTrozo);
       if (leidos > 0) {
         (*destinos[cual[k]])(std::string_view(trozo, static_cast<std::size_t>(leidos)));
       } else if (leidos == 0) {
-        cerrar(fd);
+        fd.cerrar();
       } else if (errno != EAGAIN && errno != EINTR) {
-        if (!primer_fallo) primer_fallo = descripcion_del_ultimo_error();
-        cerrar(fd);
+        if (!primer_fallo) primer_fallo = ultimo_error_del_sistema();
+        fd.cerrar();
       }
     }
     if (std::chrono::steady_clock::now() >= hasta) break;
   }
-  if (primer_fallo) return zavel::fallo(std::move(*primer_fallo));
+  if (primer_fallo) return std::move(*primer_fallo);
   return {};
 }
 

@@ -15,8 +15,6 @@ namespace plataforma {
 
 namespace {
 
-zavel::Error error_actual() { return zavel::fallo(descripcion_del_ultimo_error()); }
-
 std::string carpeta_de(const std::string& ruta) {
   const auto barra = ruta.rfind('/');
   if (barra == std::string::npos) return ".";
@@ -31,71 +29,55 @@ bool empieza_por(std::string_view texto, std::string_view prefijo) {
 
 zavel::Resultado<ReemplazoAtomico> ReemplazoAtomico::empezar(const std::string& destino) {
   struct stat original {};
-  if (stat(destino.c_str(), &original) != 0) return error_actual();
+  if (stat(destino.c_str(), &original) != 0) return ultimo_error_del_sistema();
   std::string ruta = destino + ".nuevo-XXXXXX";
   // mkostemp creates the file with mode 0600.
-  int fd = mkostemp(ruta.data(), O_CLOEXEC);
-  if (fd < 0) return error_actual();
-  return ReemplazoAtomico(fd, std::move(ruta), destino);
+  Descriptor fd(mkostemp(ruta.data(), O_CLOEXEC));
+  if (!fd.abierto()) return ultimo_error_del_sistema();
+  return ReemplazoAtomico(std::move(fd), std::move(ruta), destino);
 }
 
 ReemplazoAtomico::ReemplazoAtomico(ReemplazoAtomico&& otro) noexcept
-    : fd_(otro.fd_), ruta_(std::move(otro.ruta_)), destino_(std::move(otro.destino_)) {
-  otro.fd_ = -1;
-  otro.ruta_.clear();
-}
+    : fd_(std::move(otro.fd_)),
+      ruta_(std::exchange(otro.ruta_, {})),
+      destino_(std::move(otro.destino_)) {}
 
 ReemplazoAtomico::~ReemplazoAtomico() { descartar(); }
 
 void ReemplazoAtomico::descartar() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.cerrar();
   if (!ruta_.empty()) unlink(ruta_.c_str());
   ruta_.clear();
 }
 
 zavel::Resultado<void> ReemplazoAtomico::escribir(std::string_view datos) {
-  const char* p = datos.data();
-  size_t falta = datos.size();
-  while (falta > 0) {
-    ssize_t n = write(fd_, p, falta);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return error_actual();
-    }
-    p += n;
-    falta -= static_cast<size_t>(n);
-  }
-  return {};
+  return fd_.escribir_todo(datos);
 }
 
 zavel::Resultado<std::size_t> ReemplazoAtomico::leer(std::uint64_t desde, void* destino,
                                                      std::size_t n) const {
   for (;;) {
-    ssize_t leidos = pread(fd_, destino, n, static_cast<off_t>(desde));
+    ssize_t leidos = pread(fd_.numero(), destino, n, static_cast<off_t>(desde));
     if (leidos >= 0) return static_cast<std::size_t>(leidos);
-    if (errno != EINTR) return error_actual();
+    if (errno != EINTR) return ultimo_error_del_sistema();
   }
 }
 
 zavel::Resultado<void> ReemplazoAtomico::colocar() && {
   struct stat original {};
   zavel::Resultado<void> r;
-  if (stat(destino_.c_str(), &original) != 0 || fchmod(fd_, original.st_mode & 07777) != 0 ||
-      fsync(fd_) != 0 || rename(ruta_.c_str(), destino_.c_str()) != 0) {
-    r = error_actual();
+  if (stat(destino_.c_str(), &original) != 0 ||
+      fchmod(fd_.numero(), original.st_mode & 07777) != 0 || fsync(fd_.numero()) != 0 ||
+      rename(ruta_.c_str(), destino_.c_str()) != 0) {
+    r = ultimo_error_del_sistema();
     descartar();
     return r;
   }
   ruta_.clear();
-  close(fd_);
-  fd_ = -1;
+  fd_.cerrar();
   // Make the rename itself durable.
-  int dir = open(carpeta_de(destino_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  const Descriptor carpeta(open(carpeta_de(destino_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (carpeta.abierto()) fsync(carpeta.numero());
   return r;
 }
 
@@ -118,7 +100,7 @@ ReemplazoDelPrograma reemplazo_del_programa(const std::string& programa) {
 zavel::Resultado<std::string> programa_en_ejecucion() {
   char ruta[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", ruta, sizeof ruta - 1);
-  if (n < 0) return error_actual();
+  if (n < 0) return ultimo_error_del_sistema();
   return std::string(ruta, static_cast<size_t>(n));
 }
 

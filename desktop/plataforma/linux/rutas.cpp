@@ -6,9 +6,17 @@
 
 namespace plataforma {
 
+namespace {
+
+struct Liberar {
+  void operator()(char* p) const { std::free(p); }
+};
+
+}  // namespace
+
 std::optional<std::string> forma_canonica(const std::string& ruta) {
   if (ruta.empty() || ruta.find('\0') != std::string::npos) return std::nullopt;
-  std::unique_ptr<char, decltype(&std::free)> r(realpath(ruta.c_str(), nullptr), &std::free);
+  const std::unique_ptr<char, Liberar> r(realpath(ruta.c_str(), nullptr));
   if (!r) return std::nullopt;
   return std::string(r.get());
 }

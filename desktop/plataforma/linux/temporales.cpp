@@ -22,7 +22,7 @@ zavel::Resultado<bool> crear_carpeta_exclusiva(const std::string& ruta) {
   // attempt. The folder is private: the shared /tmp is readable by everyone.
   if (mkdir(ruta.c_str(), 0700) == 0) return true;
   if (errno == EEXIST) return false;
-  return zavel::fallo(descripcion_del_ultimo_error());
+  return ultimo_error_del_sistema();
 }
 
 }  // namespace plataforma

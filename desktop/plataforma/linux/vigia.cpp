@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "plataforma/descriptor.hpp"
+
 namespace plataforma::vigia {
 
 namespace {
@@ -84,14 +86,13 @@ long padre_de(int proc, const char* pid) {
   for (; pid[i] != '\0' && i < 20; ++i) ruta[i] = pid[i];
   const char sufijo[] = "/stat";
   for (char ch : sufijo) ruta[i++] = ch;
-  const int fd = openat(proc, ruta, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  const Descriptor fd(openat(proc, ruta, O_RDONLY | O_CLOEXEC));
+  if (!fd.abierto()) return -1;
   char texto[512];
   ssize_t n;
   do {
-    n = read(fd, texto, sizeof texto);
+    n = read(fd.numero(), texto, sizeof texto);
   } while (n < 0 && errno == EINTR);
-  close(fd);
   if (n <= 0) return -1;
   ssize_t cierre = n - 1;
   while (cierre >= 0 && texto[cierre] != ')') --cierre;
@@ -105,20 +106,21 @@ long padre_de(int proc, const char* pid) {
 
 // SIGKILL to every process whose parent is this one.
 void matar_hijos(pid_t yo) {
-  const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc < 0) return;
+  const Descriptor proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!proc.abierto()) return;
   alignas(dirent64) char entradas[8192];
   for (;;) {
-    const ssize_t n = getdents64(proc, entradas, sizeof entradas);
+    const ssize_t n = getdents64(proc.numero(), entradas, sizeof entradas);
     if (n <= 0) break;
     for (ssize_t desde = 0; desde < n;) {
       const auto* e = reinterpret_cast<const dirent64*>(entradas + desde);
       desde += e->d_reclen;
       const long pid = numero_de(e->d_name);
-      if (pid > 0 && padre_de(proc, e->d_name) == yo) kill(static_cast<pid_t>(pid), SIGKILL);
+      if (pid > 0 && padre_de(proc.numero(), e->d_name) == yo) {
+        kill(static_cast<pid_t>(pid), SIGKILL);
+      }
     }
   }
-  close(proc);
 }
 
 // Reaps every child that has ended and reports the program's end once. False when no child

@@ -24,7 +24,7 @@ zavel::Resultado<void> volver_a_ejecutar() {
   }
   argv.push_back(nullptr);
   ::execv("/proc/self/exe", argv.data());
-  return zavel::fallo(descripcion_del_ultimo_error());
+  return ultimo_error_del_sistema();
 }
 
 }  // namespace plataforma

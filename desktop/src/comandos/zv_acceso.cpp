@@ -85,7 +85,7 @@ asio::awaitable<ResultadoDeOrden> zv_acceso_esperar(marco::Llamada& llamada) {
   if (!puerto) co_return std::move(puerto).como_error();
   auto esperar = [p = *puerto, plazo = plazo_de_la_espera(llamada)] {
     return esperar_vuelta_de_acceso(p, plazo).and_then(
-        [](std::string consulta) { return json(consulta); });
+        [](const std::string& consulta) { return json(consulta); });
   };
   co_return co_await en_el_pool(kNoSePudoEsperar, esperar);
 }

@@ -20,8 +20,8 @@ std::string descripcion_del_fallo(const std::exception_ptr& fallo) {
 
 }  // namespace
 
-void hilo_del_contexto(marco::RecursosIncrustados recursos, std::shared_ptr<CeldaDeContexto> celda,
-                       CreadorDeContexto crear) {
+void hilo_del_contexto(marco::RecursosIncrustados recursos,
+                       const std::shared_ptr<CeldaDeContexto>& celda, CreadorDeContexto crear) {
   try {
     celda->contexto.emplace(crear(std::move(recursos)));
   } catch (...) {
@@ -34,7 +34,7 @@ Resultado<marco::DescripcionDeAplicacion> contexto_en_hilo_propio(
   auto celda = std::make_shared<CeldaDeContexto>();
   auto hilo = plataforma::correr_en_hilo_propio(
       kNombreDelHiloDelContexto, kPilaDelHiloDelContexto, [&recursos, celda, crear]() mutable {
-        hilo_del_contexto(std::move(recursos), std::move(celda), crear);
+        hilo_del_contexto(std::move(recursos), celda, crear);
       });
   if (!hilo) return fallo(std::string(kNoSeCreoElHilo) + ": " + hilo.error());
   if (celda->fallo) {

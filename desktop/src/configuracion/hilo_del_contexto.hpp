@@ -30,8 +30,8 @@ struct CeldaDeContexto {
 
 // The thread's body: calls `crear` once with the assets and leaves the context, or the fault
 // it threw, in the cell. Adds and checks nothing.
-void hilo_del_contexto(marco::RecursosIncrustados recursos, std::shared_ptr<CeldaDeContexto> celda,
-                       CreadorDeContexto crear);
+void hilo_del_contexto(marco::RecursosIncrustados recursos,
+                       const std::shared_ptr<CeldaDeContexto>& celda, CreadorDeContexto crear);
 
 // Starts the context thread, waits for it and gives back the context, or the line to report:
 // "unable to create thread with 8MiB stack: {system error}", or

@@ -177,7 +177,8 @@ TEST_F(Escucha, UnParQueGoteaNoRetieneLasDemasPeticiones) {
 }
 
 TEST_F(Escucha, ElPlazoVenceAunqueUnParSigaGoteando) {
-  app.estado().poner(std::make_shared<zavel::comandos::PlazoDeAcceso>(1s));
+  app.estado().poner(
+      std::make_shared<zavel::comandos::PlazoDeAcceso>(zavel::comandos::PlazoDeAcceso{1s}));
   const std::uint16_t puerto = escuchar();
   auto f = esperar(puerto);
   Goteo goteo(puerto, cabecera_interminable(), 200ms);
@@ -292,7 +293,8 @@ TEST_F(Escucha, LasEsperasNoOcupanLosTrabajadoresDelRuntime) {
 }
 
 TEST_F(Escucha, SinRespuestaEnElPlazoLaEsperaFallaYCierraLaEscucha) {
-  app.estado().poner(std::make_shared<zavel::comandos::PlazoDeAcceso>(300ms));
+  app.estado().poner(
+      std::make_shared<zavel::comandos::PlazoDeAcceso>(zavel::comandos::PlazoDeAcceso{300ms}));
   const std::uint16_t puerto = escuchar();
   auto f = esperar(puerto);
   // A request that does not match does not end the wait.

@@ -41,7 +41,9 @@ marco::DescripcionDeAplicacion creador_observado(marco::RecursosIncrustados recu
   return zavel::configuracion::crear_contexto(std::move(recursos));
 }
 
-marco::DescripcionDeAplicacion creador_que_falla(marco::RecursosIncrustados) {
+// By value, as the creator type takes it.
+marco::DescripcionDeAplicacion creador_que_falla(
+    marco::RecursosIncrustados /*recursos*/) {  // NOLINT(performance-unnecessary-value-param)
   throw std::runtime_error("fallo de prueba");
 }
 

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "plataforma/archivo.hpp"
+#include "plataforma/descriptor.hpp"
 #include "plataforma/error_del_sistema.hpp"
 
 namespace {
@@ -62,17 +61,14 @@ std::string con_openat2(const Carpeta& c, const std::string& nombre) {
 }
 
 std::string paso_a_paso(const Carpeta& c, const std::string& nombre) {
-  const int raiz = ::open(c.dentro.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (raiz < 0) return "no se abrió la carpeta";
-  const int fd = plataforma::detalle::abrir_debajo_paso_a_paso(raiz, nombre);
-  const int numero = errno;
-  ::close(raiz);
-  if (fd < 0) return numero == EXDEV ? "fuera" : plataforma::descripcion_de_error(numero);
-  char ruta[PATH_MAX];
-  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), ruta, sizeof ruta);
-  ::close(fd);
-  if (n < 0) return "sin ruta";
-  return fs::relative(std::string(ruta, static_cast<std::size_t>(n)), c.dentro).string();
+  const plataforma::Descriptor raiz(::open(c.dentro.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!raiz.abierto()) return "no se abrió la carpeta";
+  const auto fd = plataforma::detalle::abrir_debajo_paso_a_paso(raiz.numero(), nombre);
+  if (!fd.abierto()) return errno == EXDEV ? "fuera" : plataforma::descripcion_de_error(errno);
+  std::error_code e;
+  const auto ruta = fs::read_symlink("/proc/self/fd/" + std::to_string(fd.numero()), e);
+  if (e) return "sin ruta";
+  return fs::relative(ruta, c.dentro).string();
 }
 
 class Debajo : public ::testing::TestWithParam<Apertura> {};

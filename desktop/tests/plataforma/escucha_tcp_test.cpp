@@ -154,8 +154,8 @@ TEST_F(Loopback, EnviarAUnParQueSeFueFallaSinTerminarElProceso) {
   EXPECT_TRUE(fallo);
 }
 
-TEST_F(Loopback, CerrarLaEscuchaRechazaLasConexiones) {
-  escucha->cerrar();
+TEST_F(Loopback, SinLaEscuchaSeRechazanLasConexiones) {
+  escucha.reset();
   asio::error_code ec;
   cliente.connect(tcp::endpoint(asio::ip::address_v4::loopback(), puerto), ec);
   EXPECT_EQ(ec, asio::error::connection_refused);

@@ -12,7 +12,7 @@ using plataforma::MemoriaCompartida;
 
 TEST(MemoriaCompartida, GuardaLosTrozosSeguidosYQuedaSellada) {
   const std::string grande(3 << 20, 'x');
-  auto m = MemoriaCompartida::con("prueba", {"{\"a\":", grande, std::string_view("", 1)});
+  auto m = MemoriaCompartida::con("prueba", {"{\"a\":", grande, std::string_view("\0", 1)});
   ASSERT_TRUE(m) << m.error();
   const std::uint64_t esperado = 5 + grande.size() + 1;
   EXPECT_EQ(m->tamano(), esperado);

@@ -108,7 +108,7 @@ struct TareaCancelada : std::runtime_error {
 // The runtime's description of blocking work that did not end normally.
 std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fallo);
 // Its kind: cancelled, or a fault.
-zavel::Clase clase_de_tarea_fallida(std::exception_ptr fallo);
+zavel::Clase clase_de_tarea_fallida(const std::exception_ptr& fallo);
 
 namespace detalle {
 

@@ -72,7 +72,7 @@ using TextoDeParte = std::variant<std::string, plataforma::MemoriaCompartida>;
 
 TextoDeParte texto_de_parte(std::string json) {
   if (json.size() < kRespuestaGrande) return json;
-  auto m = plataforma::MemoriaCompartida::con("marco-parte", {json, std::string_view("", 1)});
+  auto m = plataforma::MemoriaCompartida::con("marco-parte", {json, std::string_view("\0", 1)});
   if (!m) return json;
   return std::move(m).valor();
 }
@@ -270,7 +270,7 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
 class CanalGtk : public CanalDeRespuesta {
  public:
   CanalGtk(WebKitScriptMessageReply* respuesta, JSCContext* contexto, WebKitWebView* vista,
-           std::string id)
+           const std::string& id)
       : entrega_(std::make_shared<Entrega>(respuesta, contexto, vista, id)),
         puede_adelantar_(!id.empty() && vista) {}
 

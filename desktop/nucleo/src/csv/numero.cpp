@@ -26,7 +26,7 @@ inline bool numero_llano(const char* p, const char* fin, double& valor) {
   std::uint64_t mantisa = 0;
   const char* q = p;
   for (; q != fin && digito(*q); ++q) mantisa = mantisa * 10 + static_cast<std::uint64_t>(*q - '0');
-  const std::size_t enteros = static_cast<std::size_t>(q - p);
+  const auto enteros = static_cast<std::size_t>(q - p);
   std::size_t decimales = 0;
   if (q != fin && *q == '.') {
     const char* d = ++q;

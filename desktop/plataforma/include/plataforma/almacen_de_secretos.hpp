@@ -40,9 +40,6 @@ inline std::string texto_fallo_del_almacen(std::string_view descripcion) {
   return "Platform secure storage failure: " + std::string(descripcion);
 }
 inline constexpr std::string_view kSecretoNoEsUtf8 = "Data is not UTF-8 encoded";
-// Windows: a write that fails with ERROR_NOT_FOUND. The Linux store never gives it.
-inline constexpr std::string_view kSinEntradaEnElAlmacen =
-    "No matching entry found in secure storage";
 
 // The largest secret a store takes, in bytes: the Windows store's limit for a credential's
 // blob, kept here too because a message over what the session bus carries would close the

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "plataforma/descriptor.hpp"
 #include "zavel/resultado.hpp"
 
 namespace plataforma {
@@ -39,12 +41,6 @@ class ArchivoDeLectura {
   // Links followed.
   static zavel::Resultado<ArchivoDeLectura> abrir(const std::string& ruta);
 
-  ArchivoDeLectura(ArchivoDeLectura&& otro) noexcept;
-  ArchivoDeLectura& operator=(ArchivoDeLectura&& otro) noexcept;
-  ArchivoDeLectura(const ArchivoDeLectura&) = delete;
-  ArchivoDeLectura& operator=(const ArchivoDeLectura&) = delete;
-  ~ArchivoDeLectura();
-
   // Canonical path of what was opened (absolute, links resolved). A file deleted since the
   // open has a form that matches no grant.
   const std::string& ruta() const { return ruta_; }
@@ -69,12 +65,12 @@ class ArchivoDeLectura {
 
  private:
   friend class CarpetaAbierta;
-  ArchivoDeLectura(int fd, std::string ruta, const Metadatos& m)
-      : fd_(fd), ruta_(std::move(ruta)), metadatos_(m) {}
+  ArchivoDeLectura(Descriptor fd, std::string ruta, const Metadatos& m)
+      : fd_(std::move(fd)), ruta_(std::move(ruta)), metadatos_(m) {}
   zavel::Resultado<int> legible();
 
-  int fd_ = -1;       // no access: what was opened
-  int legible_ = -1;  // the same file open for reading, once asked for
+  Descriptor fd_;       // no access: what was opened
+  Descriptor legible_;  // the same file open for reading, once asked for
   std::string ruta_;
   Metadatos metadatos_;
 };
@@ -93,11 +89,6 @@ struct Debajo {
 // writing blocks on the disk.
 class DestinoDeEscritura {
  public:
-  DestinoDeEscritura(DestinoDeEscritura&& otro) noexcept;
-  DestinoDeEscritura& operator=(DestinoDeEscritura&&) = delete;
-  DestinoDeEscritura(const DestinoDeEscritura&) = delete;
-  ~DestinoDeEscritura();
-
   // What the name held when it was found: nothing (a new file), or a regular file. A folder,
   // pipe, socket or device is reported here and never written.
   std::optional<ClaseDeArchivo> existente() const { return existente_; }
@@ -110,10 +101,13 @@ class DestinoDeEscritura {
 
  private:
   friend class CarpetaAbierta;
-  DestinoDeEscritura(int carpeta, std::string nombre, std::optional<ClaseDeArchivo> existente,
-                     unsigned modo)
-      : carpeta_(carpeta), nombre_(std::move(nombre)), existente_(existente), modo_(modo) {}
-  int carpeta_;
+  DestinoDeEscritura(Descriptor carpeta, std::string nombre,
+                     std::optional<ClaseDeArchivo> existente, unsigned modo)
+      : carpeta_(std::move(carpeta)),
+        nombre_(std::move(nombre)),
+        existente_(existente),
+        modo_(modo) {}
+  Descriptor carpeta_;
   std::string nombre_;
   std::optional<ClaseDeArchivo> existente_;
   unsigned modo_;
@@ -130,11 +124,6 @@ class CarpetaAbierta {
   // names beneath it are then simply not found.
   static zavel::Resultado<CarpetaAbierta> abrir(const std::string& ruta);
 
-  CarpetaAbierta(CarpetaAbierta&& otra) noexcept;
-  CarpetaAbierta& operator=(CarpetaAbierta&&) = delete;
-  CarpetaAbierta(const CarpetaAbierta&) = delete;
-  ~CarpetaAbierta();
-
   const std::string& ruta() const { return ruta_; }  // canonical, from the descriptor
   bool es_carpeta() const { return es_carpeta_; }
 
@@ -147,18 +136,18 @@ class CarpetaAbierta {
   Debajo<DestinoDeEscritura> destino(std::string_view nombre) const;
 
  private:
-  CarpetaAbierta(int fd, std::string ruta, bool es_carpeta)
-      : fd_(fd), ruta_(std::move(ruta)), es_carpeta_(es_carpeta) {}
-  int fd_;
+  CarpetaAbierta(Descriptor fd, std::string ruta, bool es_carpeta)
+      : fd_(std::move(fd)), ruta_(std::move(ruta)), es_carpeta_(es_carpeta) {}
+  Descriptor fd_;
   std::string ruta_;
   bool es_carpeta_;
 };
 
 namespace detalle {
 // Opens `relativa` beneath the folder descriptor `raiz` without openat2, one component at a
-// time (the fallback for kernels without it); O_PATH, close-on-exec. -1 with errno set, EXDEV
-// for a way out. Exposed for tests.
-int abrir_debajo_paso_a_paso(int raiz, std::string_view relativa);
+// time (the fallback for kernels without it); O_PATH, close-on-exec. Nothing open with errno
+// set, EXDEV for a way out. Exposed for tests.
+Descriptor abrir_debajo_paso_a_paso(int raiz, std::string_view relativa);
 }  // namespace detalle
 
 }  // namespace plataforma

@@ -14,34 +14,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
+#include "plataforma/descriptor.hpp"
 #include "zavel/resultado.hpp"
 
 namespace plataforma {
-
-// Owns one socket handle and closes it once.
-class SocketPropio {
- public:
-  SocketPropio() = default;
-  explicit SocketPropio(int descriptor) : descriptor_(descriptor) {}
-  ~SocketPropio() { cerrar(); }
-  SocketPropio(SocketPropio&& otro) noexcept : descriptor_(otro.soltar()) {}
-  SocketPropio& operator=(SocketPropio&& otro) noexcept;
-  SocketPropio(const SocketPropio&) = delete;
-  SocketPropio& operator=(const SocketPropio&) = delete;
-
-  bool abierto() const { return descriptor_ >= 0; }
-  int descriptor() const { return descriptor_; }
-  void cerrar();
-
- private:
-  int soltar() {
-    const int d = descriptor_;
-    descriptor_ = -1;
-    return d;
-  }
-  int descriptor_ = -1;
-};
 
 // A peer's IP address, in network byte order (4 bytes used for IPv4).
 struct DireccionDelPar {
@@ -58,9 +36,8 @@ class EscuchaTcp;
 // An accepted connection.
 class ConexionTcp {
  public:
-  explicit ConexionTcp(SocketPropio socket) : socket_(std::move(socket)) {}
+  explicit ConexionTcp(Descriptor socket) : socket_(std::move(socket)) {}
 
-  zavel::Resultado<void> poner_bloqueante();
   zavel::Resultado<void> poner_tiempo_de_recepcion(std::chrono::milliseconds tiempo);
   // Receives once into `destino`: the number of bytes, 0 when the peer ended its sending side,
   // or the system's description (a receive time-out included).
@@ -77,7 +54,7 @@ class ConexionTcp {
   friend zavel::Resultado<void> esperar_algo_que_leer(const EscuchaTcp* escucha,
                                                       std::span<ConexionTcp* const> conexiones,
                                                       std::chrono::milliseconds tiempo);
-  SocketPropio socket_;
+  Descriptor socket_;
 };
 
 struct ConexionAceptada {
@@ -85,7 +62,7 @@ struct ConexionAceptada {
   DireccionDelPar par;
 };
 
-// A listening TCP socket.
+// A listening TCP socket, closed when destroyed.
 class EscuchaTcp {
  public:
   // Binds 127.0.0.1 with port 0 and listens. The error is the system's description.
@@ -97,14 +74,13 @@ class EscuchaTcp {
   // One accept. In non-blocking mode it does not wait and gives nullopt when no connection is
   // waiting. The connection comes back in blocking mode. The error is the system's description.
   zavel::Resultado<std::optional<ConexionAceptada>> aceptar();
-  void cerrar() { socket_.cerrar(); }
 
  private:
   friend zavel::Resultado<void> esperar_algo_que_leer(const EscuchaTcp* escucha,
                                                       std::span<ConexionTcp* const> conexiones,
                                                       std::chrono::milliseconds tiempo);
-  explicit EscuchaTcp(SocketPropio socket) : socket_(std::move(socket)) {}
-  SocketPropio socket_;
+  explicit EscuchaTcp(Descriptor socket) : socket_(std::move(socket)) {}
+  Descriptor socket_;
 };
 
 // Waits at most `tiempo` until `escucha` (when not null) has a connection waiting or one of

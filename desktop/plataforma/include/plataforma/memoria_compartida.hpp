@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
+#include "plataforma/descriptor.hpp"
 #include "zavel/resultado.hpp"
 
 namespace plataforma {
@@ -19,19 +21,13 @@ class MemoriaCompartida {
   static zavel::Resultado<MemoriaCompartida> con(std::string_view nombre,
                                                  std::initializer_list<std::string_view> trozos);
 
-  MemoriaCompartida(MemoriaCompartida&& otra) noexcept;
-  MemoriaCompartida& operator=(MemoriaCompartida&& otra) noexcept;
-  MemoriaCompartida(const MemoriaCompartida&) = delete;
-  MemoriaCompartida& operator=(const MemoriaCompartida&) = delete;
-  ~MemoriaCompartida();
-
   // Stays owned by this object: a receiver that keeps it takes a duplicate.
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.numero(); }
   std::uint64_t tamano() const { return tamano_; }
 
  private:
-  MemoriaCompartida(int fd, std::uint64_t tamano) : fd_(fd), tamano_(tamano) {}
-  int fd_ = -1;
+  MemoriaCompartida(Descriptor fd, std::uint64_t tamano) : fd_(std::move(fd)), tamano_(tamano) {}
+  Descriptor fd_;
   std::uint64_t tamano_ = 0;
 };
 

@@ -1,14 +1,17 @@
 // Starting a program as a child process with both output streams captured through pipes.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "plataforma/descriptor.hpp"
 #include "zavel/resultado.hpp"
 
 namespace plataforma {
@@ -77,24 +80,19 @@ class ProcesoHijo {
   // Closes both pipes; the program then gets an error (or SIGPIPE) when it writes.
   void cerrar_pipes();
 
-  // Process identifier of the program, for diagnostics and tests.
-  int pid() const { return pid_; }
-
  private:
-  ProcesoHijo(int vigia, int pid, int fd_salida, int fd_error, int fd_control, int fd_estado)
+  ProcesoHijo(int vigia, Descriptor salida, Descriptor error, Descriptor control, Descriptor estado)
       : vigia_(vigia),
-        pid_(pid),
-        fds_{fd_salida, fd_error},
-        fd_control_(fd_control),
-        fd_estado_(fd_estado) {}
+        fds_{std::move(salida), std::move(error)},
+        fd_control_(std::move(control)),
+        fd_estado_(std::move(estado)) {}
 
   zavel::Resultado<std::optional<std::uint32_t>> leer_estado(bool esperando);
 
-  int vigia_ = -1;  // the supervising process, a child of the shell
-  int pid_ = -1;    // the program, a child of the supervisor
-  int fds_[2] = {-1, -1};
-  int fd_control_ = -1;  // closing it tells the supervisor to end everything
-  int fd_estado_ = -1;   // the supervisor's reports
+  int vigia_ = -1;                 // the supervising process, a child of the shell
+  std::array<Descriptor, 2> fds_;  // the program's standard output and standard error
+  Descriptor fd_control_;          // closing it tells the supervisor to end everything
+  Descriptor fd_estado_;           // the supervisor's reports
   std::optional<std::uint32_t> estado_;
 };
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "plataforma/descriptor.hpp"
 #include "zavel/resultado.hpp"
 
 namespace plataforma {
@@ -40,11 +42,11 @@ class ReemplazoAtomico {
   zavel::Resultado<void> colocar() &&;
 
  private:
-  ReemplazoAtomico(int fd, std::string ruta, std::string destino)
-      : fd_(fd), ruta_(std::move(ruta)), destino_(std::move(destino)) {}
+  ReemplazoAtomico(Descriptor fd, std::string ruta, std::string destino)
+      : fd_(std::move(fd)), ruta_(std::move(ruta)), destino_(std::move(destino)) {}
   void descartar();
 
-  int fd_ = -1;
+  Descriptor fd_;
   std::string ruta_;
   std::string destino_;
 };

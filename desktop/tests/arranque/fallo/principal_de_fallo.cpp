@@ -9,7 +9,9 @@
 
 namespace {
 
-marco::DescripcionDeAplicacion contexto_que_falla(marco::RecursosIncrustados) {
+// By value, as the creator type takes it.
+marco::DescripcionDeAplicacion contexto_que_falla(
+    marco::RecursosIncrustados /*recursos*/) {  // NOLINT(performance-unnecessary-value-param)
   throw std::runtime_error("fallo de prueba del constructor del contexto");
 }
 
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   marco::Backend backend = marco::backend_gtk(false);
   if (std::strcmp(argv[1], "construir") == 0) {
-    backend.construir = [](marco::Constructor, marco::DescripcionDeAplicacion)
+    backend.construir = [](const marco::Constructor&, const marco::DescripcionDeAplicacion&)
         -> zavel::Resultado<std::unique_ptr<marco::AplicacionConstruida>> {
       return zavel::fallo("fallo de prueba al construir la aplicación");
     };
