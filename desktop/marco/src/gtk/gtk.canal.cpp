@@ -23,6 +23,7 @@
 
 #include "gtk.aplicacion.hpp"
 #include "gtk.enlace.hpp"
+#include "gtk.origen.hpp"
 #include "plataforma/memoria.hpp"
 #include "plataforma/memoria_compartida.hpp"
 
@@ -50,20 +51,6 @@ void despues_de_una_respuesta_grande() {
         return G_SOURCE_REMOVE;
       },
       nullptr);
-}
-
-// "scheme://host[:port]" of the view's document.
-std::string origen_de(const gchar* uri) {
-  if (!uri) return {};
-  GUri* u = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (!u) return {};
-  std::string o;
-  if (g_uri_get_scheme(u) && g_uri_get_host(u)) {
-    o = std::string(g_uri_get_scheme(u)) + "://" + g_uri_get_host(u);
-    if (g_uri_get_port(u) > 0) o += ":" + std::to_string(g_uri_get_port(u));
-  }
-  g_uri_unref(u);
-  return o;
 }
 
 // One part's JSON text: in this process's memory, or written to shared memory with a NUL

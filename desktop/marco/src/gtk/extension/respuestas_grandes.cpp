@@ -9,23 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "../gtk.origen.hpp"
+
 namespace {
 
-constexpr const char* kMensaje = "marco:parte";
+using marco::gtk::origen_de;
 
-// "scheme://host[:port]" of a URI; empty when it has none.
-std::string origen_de(const char* uri) {
-  if (!uri) return {};
-  GUri* u = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (!u) return {};
-  std::string o;
-  if (g_uri_get_scheme(u) && g_uri_get_host(u)) {
-    o = std::string(g_uri_get_scheme(u)) + "://" + g_uri_get_host(u);
-    if (g_uri_get_port(u) > 0) o += ":" + std::to_string(g_uri_get_port(u));
-  }
-  g_uri_unref(u);
-  return o;
-}
+constexpr const char* kMensaje = "marco:parte";
 
 // Asked in a world of the extension's own, where no page script can have changed what
 // `document.contentType` answers: a script, an image or an SVG file shown as the page is no
