@@ -13,7 +13,14 @@ if [ ! -f "$construccion/compile_commands.json" ]; then
   exit 1
 fi
 base=$(grep -v '^#' .ci/base-de-tidy | head -n 1)
-if ! git cat-file -e "$base^{commit}" 2>/dev/null || ! git merge-base --is-ancestor "$base" HEAD; then
+tiene_base() {
+  git cat-file -e "$base^{commit}" 2>/dev/null && git merge-base --is-ancestor "$base" HEAD
+}
+# A shallow clone fetches the rest of its history first, where its origin can still give it.
+if ! tiene_base && [ "$(git rev-parse --is-shallow-repository)" = true ]; then
+  git fetch --quiet --unshallow 2>/dev/null || true
+fi
+if ! tiene_base; then
   # A shallow clone, or history that no longer holds the base: every line of every file counts.
   echo "comprobar-tidy: base $base not in this history; checking every file" >&2
   base=""
