@@ -18,10 +18,7 @@ using prueba::bytes_de;
 using prueba::leer_texto;
 
 std::vector<std::string> valores(const TablaLeida& t, std::size_t columna) {
-  std::vector<std::string> v;
-  for (std::size_t i = 0; i < t.columnas[columna].valores.size(); ++i)
-    v.emplace_back(t.columnas[columna].valores[i]);
-  return v;
+  return t.columnas[columna].valores.textos();
 }
 
 std::vector<std::string> nombres(const TablaLeida& t) {
@@ -177,6 +174,16 @@ TEST(Reader, InvalidUtf8BecomesReplacement) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->columnas[0].nombre, "n\xEF\xBF\xBD");
   EXPECT_EQ(valores(*r, 0)[0], "Jos\xEF\xBF\xBD Mar\xEF\xBF\xBDn");
+}
+
+// The sample is kept as the reply's JSON: the escapes are written where the cells are read.
+TEST(Reader, SampleValuesAsJson) {
+  const auto r = leer_texto("a,b\n\"q\"\"\\\",\"l\nm\"\n\"\x01\tz\",\xC3\xB1/\n", 200'000, 2);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->columnas[0].valores.json(), R"("q\"\\","\u0001\tz")");
+  EXPECT_EQ(r->columnas[1].valores.json(), "\"l\\nm\",\"\xC3\xB1/\"");
+  EXPECT_EQ(valores(*r, 0), (std::vector<std::string>{"q\"\\", "\x01\tz"}));
+  EXPECT_EQ(valores(*r, 1), (std::vector<std::string>{"l\nm", "\xC3\xB1/"}));
 }
 
 TEST(Reader, SampleCap) {
