@@ -3,6 +3,7 @@
 
 #include "escritor_json.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
+#include "plataforma/paginas_grandes.hpp"
 
 namespace nucleo {
 namespace {
@@ -37,6 +38,7 @@ void escribir_lista_de_columnas(detalle::EscritorJson& w, const std::vector<std:
   std::size_t total = 2;
   for (std::size_t c = 0; c < n; ++c) total += nombres[c].size() + muestra[c]->json().size() + 64;
   w.reservar(w.texto().size() + total + 4096 + 1024 * n);
+  plataforma::preferir_paginas_grandes(w.texto().data(), w.texto().capacity());
   w.abrir_lista();
   for (std::size_t c = 0; c < n; ++c) {
     w.abrir_objeto();
