@@ -300,5 +300,22 @@ TEST(Reader, WorkerThreadsGiveTheSameTable) {
   ASSERT_FALSE(r);
 }
 
+// Distinct sets reaching their cap on worker threads: one column past it, one exactly at it.
+TEST(Reader, DistinctCapOnWorkerThreads) {
+  std::string texto = "pasa,justo,mitad\n";
+  for (std::size_t i = 0; i < kMaxUnicos + 10; ++i) {
+    texto += std::to_string(i) + "," + std::to_string(i % kMaxUnicos) + "," +
+             std::to_string(i / 2) + "\n";
+  }
+  const auto uno = leer_texto(texto, 100, 0);
+  ASSERT_TRUE(uno) << uno.error();
+  EXPECT_EQ(uno->perfil[0].unicos, kMaxUnicos);
+  EXPECT_FALSE(uno->perfil[0].unicos_exactos);
+  EXPECT_EQ(uno->perfil[1].unicos, kMaxUnicos);
+  EXPECT_TRUE(uno->perfil[1].unicos_exactos);
+  EXPECT_EQ(uno->perfil[2].unicos, (kMaxUnicos + 10 + 1) / 2);
+  EXPECT_EQ(como_texto(leer_texto(texto, 100, 5)), como_texto(uno));
+}
+
 }  // namespace
 }  // namespace nucleo
