@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nucleo/recorrer_delimitado.hpp"
+#include "plataforma/memoria.hpp"
 
 namespace {
 
@@ -33,6 +34,8 @@ double segundos(Reloj::duration d) { return std::chrono::duration<double>(d).cou
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the program sets it.
+  plataforma::ajustar_asignador();
   const char* ruta = nullptr;
   std::optional<std::uint64_t> muestra;
   int repeticiones = 3;

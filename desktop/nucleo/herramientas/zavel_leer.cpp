@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "nucleo/recorrer_delimitado.hpp"
+#include "plataforma/memoria.hpp"
 #include "plataforma/terminal.hpp"
 
 namespace {
@@ -69,6 +70,8 @@ class Avance {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator as the program sets it.
+  plataforma::ajustar_asignador();
   std::optional<std::uint64_t> muestra;
   const char* ruta = nullptr;
   for (int i = 1; i < argc; ++i) {

@@ -18,10 +18,7 @@ using prueba::bytes_de;
 using prueba::leer_texto;
 
 std::vector<std::string> valores(const TablaLeida& t, std::size_t columna) {
-  std::vector<std::string> v;
-  for (std::size_t i = 0; i < t.columnas[columna].valores.size(); ++i)
-    v.emplace_back(t.columnas[columna].valores[i]);
-  return v;
+  return t.columnas[columna].valores.textos();
 }
 
 std::vector<std::string> nombres(const TablaLeida& t) {
@@ -179,6 +176,16 @@ TEST(Reader, InvalidUtf8BecomesReplacement) {
   EXPECT_EQ(valores(*r, 0)[0], "Jos\xEF\xBF\xBD Mar\xEF\xBF\xBDn");
 }
 
+// The sample is kept as the reply's JSON: the escapes are written where the cells are read.
+TEST(Reader, SampleValuesAsJson) {
+  const auto r = leer_texto("a,b\n\"q\"\"\\\",\"l\nm\"\n\"\x01\tz\",\xC3\xB1/\n", 200'000, 2);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->columnas[0].valores.json(), R"("q\"\\","\u0001\tz")");
+  EXPECT_EQ(r->columnas[1].valores.json(), "\"l\\nm\",\"\xC3\xB1/\"");
+  EXPECT_EQ(valores(*r, 0), (std::vector<std::string>{"q\"\\", "\x01\tz"}));
+  EXPECT_EQ(valores(*r, 1), (std::vector<std::string>{"l\nm", "\xC3\xB1/"}));
+}
+
 TEST(Reader, SampleCap) {
   const std::string texto = "a,b\n1,x\n2,y\n3,z\n";
   auto r = leer_texto(texto, 0);
@@ -291,6 +298,23 @@ TEST(Reader, WorkerThreadsGiveTheSameTable) {
   // An error part way abandons the workers cleanly.
   const auto r = leer_texto(texto + "1,2,3,4,5,6,7\n", 10, 4);
   ASSERT_FALSE(r);
+}
+
+// Distinct sets reaching their cap on worker threads: one column past it, one exactly at it.
+TEST(Reader, DistinctCapOnWorkerThreads) {
+  std::string texto = "pasa,justo,mitad\n";
+  for (std::size_t i = 0; i < kMaxUnicos + 10; ++i) {
+    texto += std::to_string(i) + "," + std::to_string(i % kMaxUnicos) + "," +
+             std::to_string(i / 2) + "\n";
+  }
+  const auto uno = leer_texto(texto, 100, 0);
+  ASSERT_TRUE(uno) << uno.error();
+  EXPECT_EQ(uno->perfil[0].unicos, kMaxUnicos);
+  EXPECT_FALSE(uno->perfil[0].unicos_exactos);
+  EXPECT_EQ(uno->perfil[1].unicos, kMaxUnicos);
+  EXPECT_TRUE(uno->perfil[1].unicos_exactos);
+  EXPECT_EQ(uno->perfil[2].unicos, (kMaxUnicos + 10 + 1) / 2);
+  EXPECT_EQ(como_texto(leer_texto(texto, 100, 5)), como_texto(uno));
 }
 
 }  // namespace

@@ -35,28 +35,23 @@ std::string texto_fila_con_mas_campos(std::uint64_t registro, std::uint64_t camp
 // Chooses the separator from the first block of the file (BOM skipped here too).
 char detectar_separador(std::span<const unsigned char> bloque);
 
-// The kept cells of one column, packed in one buffer.
+// The kept cells of one column, kept as the reply writes them: JSON strings separated by commas.
+// They are written once, where the profiler reads the cells, and the reply copies them whole;
+// a copy of the cells beside them would cost as much memory again, and fresh memory is slow.
 class ValoresDeMuestra {
  public:
-  std::size_t size() const { return fines_.size(); }
-  bool empty() const { return fines_.empty(); }
-  std::size_t bytes() const { return datos_.size(); }
-  std::string_view operator[](std::size_t i) const {
-    const std::size_t inicio = i == 0 ? 0 : fines_[i - 1];
-    return std::string_view(datos_).substr(inicio, fines_[i] - inicio);
-  }
-  void reservar(std::size_t valores, std::size_t bytes) {
-    fines_.reserve(valores);
-    datos_.reserve(bytes);
-  }
-  void agregar(std::string_view valor) {
-    datos_.append(valor);
-    fines_.push_back(datos_.size());
-  }
+  std::size_t size() const { return cuenta_; }
+  bool empty() const { return cuenta_ == 0; }
+  // "a","b",... (valid UTF-8 in, as the reader gives).
+  std::string_view json() const { return json_; }
+  void reservar(std::size_t bytes) { json_.reserve(bytes); }
+  void agregar(std::string_view valor);
+  // The values back as texts, parsing the JSON: for checks, not for a hot path.
+  std::vector<std::string> textos() const;
 
  private:
-  std::string datos_;
-  std::vector<std::size_t> fines_;
+  std::string json_;
+  std::size_t cuenta_ = 0;
 };
 
 struct ColumnaDeMuestra {

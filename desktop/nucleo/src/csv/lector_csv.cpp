@@ -3,8 +3,10 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "filas_de_datos.hpp"
+#include "lib/escritor_json.hpp"
 #include "perfilador.hpp"
 #include "tokenizador.hpp"
 
@@ -16,6 +18,19 @@ constexpr std::size_t kBytesPorLote = 1 << 20;
 constexpr std::size_t kFilasPorLote = 16'384;
 
 }  // namespace
+
+void ValoresDeMuestra::agregar(std::string_view valor) {
+  if (cuenta_ > 0) json_.push_back(',');
+  detalle::anexar_cadena_json(json_, valor);
+  ++cuenta_;
+}
+
+std::vector<std::string> ValoresDeMuestra::textos() const {
+  std::string lista;
+  lista.reserve(json_.size() + 2);
+  lista.append("[").append(json_).append("]");
+  return nlohmann::json::parse(lista).get<std::vector<std::string>>();
+}
 
 std::string texto_fila_con_mas_campos(std::uint64_t registro, std::uint64_t campos,
                                       std::uint64_t nombres) {
@@ -149,15 +164,15 @@ void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
           std::min<std::uint64_t>(muestra_max_, std::max<std::uint64_t>(k, 50'000'000 / columnas)));
       const std::size_t bytes_max = (std::size_t{256} << 20) / columnas;
       for (std::size_t c = 0; c < columnas; ++c) {
+        // Quotes and a comma around each value; escapes are rare.
         std::size_t bytes = 0;
-        for (std::size_t f = 0; f < k; ++f) bytes += filas.celda(f, columnas, c).size();
+        for (std::size_t f = 0; f < k; ++f) bytes += filas.celda(f, columnas, c).size() + 3;
         const double estimados = static_cast<double>(bytes) * 1.2 * static_cast<double>(previstas) /
                                  static_cast<double>(k);
-        muestra_[c].reservar(previstas,
-                             static_cast<std::size_t>(std::min<double>(estimados, bytes_max)));
+        muestra_[c].reservar(static_cast<std::size_t>(std::min<double>(estimados, bytes_max)));
       }
     }
-    // The profiler copies them, column by column.
+    // The profiler writes them, column by column.
     filas.filas_de_muestra = k;
     if (k > 0) lotes_de_muestra_ = perfilador_->enviados() + 1;
     filas_muestra_ += k;

@@ -96,14 +96,16 @@ void Perfilador::trabajar() {
   for (;;) {
     // The free column furthest behind that has a batch to take.
     std::size_t elegida = ncol;
+    std::size_t libres = 0;  // free columns with a batch to take
     hay_trabajo_.wait(l, [&] {
       if (detener_) return true;
       elegida = ncol;
+      libres = 0;
       const std::uint64_t fin = primero_ + cola_.size();
       for (std::size_t c = 0; c < ncol; ++c) {
-        if (!ocupada_[c] && siguiente_[c] < fin &&
-            (elegida == ncol || siguiente_[c] < siguiente_[elegida])) {
-          elegida = c;
+        if (!ocupada_[c] && siguiente_[c] < fin) {
+          ++libres;
+          if (elegida == ncol || siguiente_[c] < siguiente_[elegida]) elegida = c;
         }
       }
       return elegida != ncol;
@@ -111,6 +113,9 @@ void Perfilador::trabajar() {
     if (detener_) return;
     const std::size_t c = elegida;
     ocupada_[c] = true;
+    // One more worker for the rest, which wakes the next in turn: waking them all at each column
+    // done costs more than the work of a small batch.
+    if (libres > 1) hay_trabajo_.notify_one();
     lotes.assign(cola_.begin() + static_cast<std::ptrdiff_t>(siguiente_[c] - primero_),
                  cola_.end());
     l.unlock();
@@ -138,8 +143,7 @@ void Perfilador::trabajar() {
       hechos.clear();
       l.lock();
     }
-    // Another worker may have been waiting for this column.
-    hay_trabajo_.notify_all();
+    // This worker looks for its next column at once, and wakes another if more are free.
   }
 }
 

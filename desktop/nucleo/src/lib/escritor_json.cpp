@@ -1,5 +1,6 @@
 #include "escritor_json.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -28,32 +29,43 @@ void EscritorJson::real(double v) {
   }
 }
 
-void EscritorJson::cadena_sin_coma(std::string_view s) {
+namespace {
+
+// The bytes a JSON string cannot hold as they are: controls, the quote, the backslash.
+constexpr auto kEscapar = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = true;
+  t['"'] = true;
+  t['\\'] = true;
+  return t;
+}();
+
+}  // namespace
+
+void anexar_cadena_json(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   // The bytes with a short escape, and its letter.
   static constexpr std::string_view kCortos = "\"\\\b\f\n\r\t";
   static constexpr std::string_view kLetras = "\"\\bfnrt";
-  out_.push_back('"');
+  out.push_back('"');
   std::size_t desde = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      continue;
-    }
-    out_.append(s.data() + desde, i - desde);
+    if (!kEscapar[c]) continue;
+    out.append(s.data() + desde, i - desde);
     desde = i + 1;
-    out_.push_back('\\');
+    out.push_back('\\');
     const std::size_t k = kCortos.find(static_cast<char>(c));
     if (k != std::string_view::npos) {
-      out_.push_back(kLetras[k]);
+      out.push_back(kLetras[k]);
     } else {
-      out_.append("u00");
-      out_.push_back(kHex[c >> 4]);
-      out_.push_back(kHex[c & 0x0F]);
+      out.append("u00");
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
     }
   }
-  out_.append(s.data() + desde, s.size() - desde);
-  out_.push_back('"');
+  out.append(s.data() + desde, s.size() - desde);
+  out.push_back('"');
 }
 
 }  // namespace nucleo::detalle

@@ -8,6 +8,9 @@
 
 namespace nucleo::detalle {
 
+// Appends `s` as a JSON string, quotes included.
+void anexar_cadena_json(std::string& out, std::string_view s);
+
 class EscritorJson {
  public:
   std::string& texto() { return out_; }
@@ -56,7 +59,7 @@ class EscritorJson {
     if (!primero_) out_.push_back(',');
     primero_ = false;
   }
-  void cadena_sin_coma(std::string_view s);
+  void cadena_sin_coma(std::string_view s) { anexar_cadena_json(out_, s); }
 
   std::string out_;
   bool primero_ = true;

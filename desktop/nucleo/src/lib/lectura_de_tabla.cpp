@@ -1,11 +1,9 @@
 // The reply of a table reading, written straight to text: the sample can hold millions of cells.
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
 #include "escritor_json.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
+#include "plataforma/paginas_grandes.hpp"
 
 namespace nucleo {
 namespace {
@@ -32,63 +30,25 @@ void escribir_perfil(detalle::EscritorJson& w, const PerfilDeColumna& p) {
   w.cerrar_objeto();
 }
 
-void escribir_columna(detalle::EscritorJson& w, std::string_view nombre,
-                      const ValoresDeMuestra& valores) {
-  w.abrir_objeto();
-  w.clave("nombre").cadena(nombre);
-  w.clave("valores");
-  w.abrir_lista();
-  for (std::size_t i = 0; i < valores.size(); ++i) {
-    w.cadena(valores[i]);
-  }
-  w.cerrar_lista();
-  w.cerrar_objeto();
-}
-
-// Each column's JSON text, written on threads of their own when the sample is large: it can hold
-// millions of cells, and the reply waits for it.
-std::vector<std::string> columnas_en_texto(const std::vector<std::string>& nombres,
-                                           const std::vector<const ValoresDeMuestra*>& muestra) {
-  const std::size_t n = std::min(nombres.size(), muestra.size());
-  std::vector<std::string> textos(n);
-  const auto escribir = [&](std::size_t c) {
-    detalle::EscritorJson w;
-    // Quotes and commas; escapes may still grow it.
-    w.reservar(nombres[c].size() + muestra[c]->bytes() + 3 * muestra[c]->size() + 64);
-    escribir_columna(w, nombres[c], *muestra[c]);
-    textos[c] = std::move(w.texto());
-  };
-  std::size_t celdas = 0;
-  for (std::size_t c = 0; c < n; ++c) celdas += muestra[c]->size();
-  const unsigned hilos = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
-  if (celdas < 100'000 || hilos == 1 || n < 2) {
-    for (std::size_t c = 0; c < n; ++c) escribir(c);
-    return textos;
-  }
-  std::atomic<std::size_t> siguiente{0};
-  const auto trabajar = [&] {
-    for (std::size_t c = siguiente++; c < n; c = siguiente++) escribir(c);
-  };
-  std::vector<std::thread> otros;
-  try {
-    for (unsigned i = 1; i < hilos && i < n; ++i) otros.emplace_back(trabajar);
-  } catch (const std::system_error&) {
-    // Fewer threads: the ones started and this one share the columns.
-  }
-  trabajar();
-  for (auto& h : otros) h.join();
-  return textos;
-}
-
+// [{"nombre":..,"valores":[..]},..]: the values are JSON already, so the list is one copy of
+// them, into room taken once for all of it and for the rest of the reply.
 void escribir_lista_de_columnas(detalle::EscritorJson& w, const std::vector<std::string>& nombres,
                                 const std::vector<const ValoresDeMuestra*>& muestra) {
-  const auto textos = columnas_en_texto(nombres, muestra);
+  const std::size_t n = std::min(nombres.size(), muestra.size());
   std::size_t total = 2;
-  for (const auto& t : textos) total += t.size() + 1;
-  // With room for the rest of the reply too: running out copies all of it.
-  w.reservar(w.texto().size() + total + 4096 + 1024 * muestra.size());
+  for (std::size_t c = 0; c < n; ++c) total += nombres[c].size() + muestra[c]->json().size() + 64;
+  w.reservar(w.texto().size() + total + 4096 + 1024 * n);
+  plataforma::preferir_paginas_grandes(w.texto().data(), w.texto().capacity());
   w.abrir_lista();
-  for (const auto& t : textos) w.crudo(t);
+  for (std::size_t c = 0; c < n; ++c) {
+    w.abrir_objeto();
+    w.clave("nombre").cadena(nombres[c]);
+    w.clave("valores");
+    w.abrir_lista();
+    if (!muestra[c]->empty()) w.crudo(muestra[c]->json());
+    w.cerrar_lista();
+    w.cerrar_objeto();
+  }
   w.cerrar_lista();
 }
 
