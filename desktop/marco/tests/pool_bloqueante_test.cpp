@@ -20,6 +20,7 @@ TEST(PoolBloqueante, EveryJobOfABurstFromSeveralThreadsRunsOnce) {
   std::atomic<int> n{0};
   std::promise<void> fin;
   std::vector<std::thread> hilos;
+  hilos.reserve(4);
   for (int h = 0; h < 4; ++h) {
     hilos.emplace_back([&] {
       for (int i = 0; i < kPorHilo; ++i) {
