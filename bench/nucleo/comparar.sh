@@ -9,8 +9,8 @@
 # fingerprint pass. Then medians, ratios and the goals. With ZAVEL_BENCH_ANTES naming another
 # build of bench_nucleo_lectura (an earlier commit's), its openings of 1 GiB and 100 MiB join the
 # rounds as `antes-*`, for a before and after in one run. --todos also runs Polars on one thread,
-# pandas and data.table, one after another. Last, every bench/puente/*.py present runs with R
-# (the page's own figures). Data go to build/datos-bench, peers' npm packages to build/bench-npm;
+# pandas and data.table, one after another. Last, every bench/puente/*.py runs with R: the page's
+# own figures beside their anchors and goals (pagina.py starts Xvfb and a D-Bus session itself). Data go to build/datos-bench, peers' npm packages to build/bench-npm;
 # nothing is committed.
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -16,6 +16,8 @@ same page, in one run.
 
   ... ventana.py build/ci [rounds] --solo-llamadas   runs 2 and 3 only, in `rounds` rounds of
   one session of each program, the first program alternating from round to round.
+  ... --antes=OTHER_BUILD   adds that build's program to the rounds of 2 and 3 as `antes`, for a
+  before and after in one run.
 """
 import os
 import shutil
@@ -35,6 +37,8 @@ _POSICIONALES = [a for a in sys.argv[1:] if not a.startswith("--")]
 RONDAS = int(_POSICIONALES[1]) if len(_POSICIONALES) > 1 else 5
 SOLO_LLAMADAS = "--solo-llamadas" in sys.argv
 ZAVEL = os.path.join(CONSTRUCCION, "desktop", "zavel")
+ANTES = next((os.path.join(os.path.abspath(a.split("=", 1)[1]), "desktop", "zavel")
+              for a in sys.argv[1:] if a.startswith("--antes=")), None)
 DESNUDA = os.path.join(CONSTRUCCION, "bench", "ventana", "ventana_desnuda")
 DRIVER = "/usr/bin/WebKitWebDriver"
 
@@ -110,7 +114,7 @@ IDA_Y_VUELTA = """
 const hecho = arguments[arguments.length - 1];
 let n = 0;
 // The page policy forbids eval: the call is picked by name.
-const llamar = arguments[0] === 'zavel'
+const llamar = arguments[0] !== 'desnuda'
   ? (tarea) => tarea ? window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)
                      : window.__MARCO__.invoke('zv_info').catch(() => 0)
   // The same message as the core script's: one JSON text, echoed back as it came.
@@ -180,25 +184,24 @@ def arranques(zavel, nota_z, desnuda, nota_d):
     print(f"  ratio    {totales['zavel'] / totales['desnuda']:8.3f}")
 
 
-def pareadas(por_programa):
-    """Median of the ratios of each program session to the bare session of the same round: the
-    machine's load drifts between rounds far more than within one."""
-    return statistics.median(z / d for z, d in zip(por_programa["zavel"], por_programa["desnuda"]))
+def pareadas(por_programa, clave="zavel", ancla="desnuda"):
+    """Median of the ratios of each program session to the anchor's session of the same round:
+    the machine's load drifts between rounds far more than within one."""
+    return statistics.median(z / d for z, d in zip(por_programa[clave], por_programa[ancla]))
 
 
-def llamadas(zavel, desnuda):
+def llamadas(zavel, desnuda, antes=None):
     rondas = RONDAS if SOLO_LLAMADAS else 1
-    de_10 = {"desnuda": [], "zavel": []}
-    de_100 = {"desnuda": [], "zavel": []}
-    medias = {"desnuda": [], "zavel": []}
-    rafagas = {"desnuda": [], "zavel": []}
-    sesiones = {"desnuda": [], "zavel": []}
-    secuencias = {"desnuda": [], "zavel": []}
+    par = [("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")]
+    if antes:
+        par.append(("antes", antes, "Zavel"))
+    claves = [c for c, _, _ in par]
+    de_10, de_100, medias, rafagas, sesiones, secuencias = ({c: [] for c in claves} for _ in range(6))
     for ronda in range(rondas):
-        par = [("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")]
-        # Which program goes first alternates, so that neither always follows the other's
-        # teardown.
-        for clave, binario, nombre in (par if ronda % 2 == 0 else par[::-1]):
+        # Which program goes first changes from round to round, so that none always follows
+        # another's teardown.
+        k = ronda % len(par)
+        for clave, binario, nombre in par[k:] + par[:k]:
             m, r = ida_y_vuelta(binario, nombre, clave)
             de_10[clave].extend((m[i + 1] - m[i]) / 10 for i in range(len(m) - 1))
             cientos = [(m[i + 10] - m[i]) / 100 for i in range(0, len(m) - 10, 10)]
@@ -207,21 +210,30 @@ def llamadas(zavel, desnuda):
             medias[clave].append((m[-1] - m[0]) / ((len(m) - 1) * 10))
             rafagas[clave].extend(r)
             sesiones[clave].append(statistics.median(r))
+    otros = [c for c in claves if c != "desnuda"]
     print(f"round trip page -> native -> page (ms per call, {rondas} x 1,000 sequential calls)")
-    for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_info")):
+    for clave in claves:
+        etiqueta = "desnuda eco" if clave == "desnuda" else f"{clave} zv_info"
         print(f"  {etiqueta:14s} median {statistics.median(de_100[clave]):.3f}"
               f"  p99 {percentil(de_10[clave], 99):.3f}  mean {statistics.mean(medias[clave]):.3f}"
               "  mean per session: " + " ".join(f"{m:.3f}" for m in medias[clave]))
-    print(f"  ratio of medians {statistics.median(de_100['zavel']) / statistics.median(de_100['desnuda']):.3f}"
-          f"  of means {statistics.mean(medias['zavel']) / statistics.mean(medias['desnuda']):.3f}"
-          f"  median of paired sessions {pareadas(secuencias):.3f}")
+    for clave in otros:
+        print(f"  {clave}: ratio of medians {statistics.median(de_100[clave]) / statistics.median(de_100['desnuda']):.3f}"
+              f"  of means {statistics.mean(medias[clave]) / statistics.mean(medias['desnuda']):.3f}"
+              f"  median of paired sessions {pareadas(secuencias, clave):.3f}")
+    if antes:
+        print(f"  zavel / antes: median of paired sessions {pareadas(secuencias, 'zavel', 'antes'):.3f}")
     print(f"1,000 concurrent calls, until all settled (ms; median of {len(rafagas['zavel'])} bursts)")
-    for clave, etiqueta in (("desnuda", "desnuda eco"), ("zavel", "zavel zv_huella")):
+    for clave in claves:
+        etiqueta = "desnuda eco" if clave == "desnuda" else f"{clave} zv_huella"
         r = rafagas[clave]
         print(f"  {etiqueta:16s} median {statistics.median(r):7.1f}  min {min(r):7.1f}  max {max(r):7.1f}"
               "  per session: " + " ".join(f"{m:.0f}" for m in sesiones[clave]))
-    print(f"  ratio of medians {statistics.median(rafagas['zavel']) / statistics.median(rafagas['desnuda']):.3f}"
-          f"  median of paired sessions {pareadas(sesiones):.3f}")
+    for clave in otros:
+        print(f"  {clave}: ratio of medians {statistics.median(rafagas[clave]) / statistics.median(rafagas['desnuda']):.3f}"
+              f"  median of paired sessions {pareadas(sesiones, clave):.3f}")
+    if antes:
+        print(f"  zavel / antes: median of paired sessions {pareadas(sesiones, 'zavel', 'antes'):.3f}")
 
 
 def main():
@@ -246,11 +258,13 @@ def main():
         finally:
             d.quit()
 
+        os.makedirs(os.path.join(carpeta, "antes"))
         zavel, nota_z = envoltorio(carpeta, ZAVEL)
         desnuda, nota_d = envoltorio(carpeta, DESNUDA, www)
         if not SOLO_LLAMADAS:
             arranques(zavel, nota_z, desnuda, nota_d)
-        llamadas(zavel, desnuda)
+        antes = envoltorio(os.path.join(carpeta, "antes"), ANTES)[0] if ANTES else None
+        llamadas(zavel, desnuda, antes)
     finally:
         shutil.rmtree(carpeta, ignore_errors=True)
 

@@ -21,8 +21,8 @@ Runtime::~Runtime() {
   guarda_.reset();
   contexto_.stop();
   for (auto& t : trabajadores_) t.join();
-  bloqueante_.stop();
-  bloqueante_.join();
+  bloqueante_.parar();
+  bloqueante_.unir();
 }
 
 Runtime& Runtime::global() {
@@ -123,6 +123,32 @@ void Runtime::repartir() {
       });
     }
     hasta = std::chrono::steady_clock::now() + kEsperaDeReparto;
+  }
+}
+
+void Runtime::reanudar(FuncionUnica continuacion) {
+  bool pedir = false;
+  {
+    std::lock_guard b(reanudar_mutex_);
+    reanudables_.push_back(std::move(continuacion));
+    pedir = !std::exchange(reanudar_pedido_, true);
+  }
+  if (pedir) asio::post(contexto_, [this] { reanudar_lote(); });
+}
+
+void Runtime::reanudar_lote() {
+  // On a worker, each continuation runs here until its next wait.
+  for (;;) {
+    std::vector<FuncionUnica> lote;
+    {
+      std::lock_guard b(reanudar_mutex_);
+      lote.swap(reanudables_);
+      if (lote.empty()) {
+        reanudar_pedido_ = false;
+        return;
+      }
+    }
+    for (auto& c : lote) c();
   }
 }
 

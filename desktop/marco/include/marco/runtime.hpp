@@ -16,7 +16,6 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 #include <atomic>
 #include <chrono>
@@ -35,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "marco/pool_bloqueante.hpp"
 #include "zavel/resultado.hpp"
 
 namespace marco {
@@ -50,7 +50,12 @@ class Runtime {
   static Runtime& global();
 
   asio::io_context::executor_type ejecutor() { return contexto_.get_executor(); }
-  asio::thread_pool& bloqueante() { return bloqueante_; }
+  PoolBloqueante& bloqueante() { return bloqueante_; }
+
+  // Resumes, on a worker, what waited for blocking work that has ended. Any thread. What ends
+  // together resumes together: a burst of short calls costs a worker wake-up per batch rather
+  // than one each.
+  void reanudar(FuncionUnica continuacion);
 
   // Starts a task and drops its handle. Any thread. Tasks started from outside the workers
   // queue up for one worker to hand out, so that a burst of page calls does not cost the main
@@ -79,18 +84,22 @@ class Runtime {
 
  private:
   void repartir();
+  void reanudar_lote();
   asio::awaitable<void> contada(asio::awaitable<void> tarea);
   void tarea_terminada();
 
   asio::io_context contexto_;
   asio::executor_work_guard<asio::io_context::executor_type> guarda_;
-  asio::thread_pool bloqueante_;
+  PoolBloqueante bloqueante_;
   std::vector<std::thread> trabajadores_;
   std::atomic<std::uint64_t> ultimo_id_{0};
   // Released before the context: tasks not yet handed out hold its executor.
   std::mutex pendientes_mutex_;
   std::vector<asio::awaitable<void>> pendientes_;
   bool reparto_pedido_ = false;
+  std::mutex reanudar_mutex_;
+  std::vector<FuncionUnica> reanudables_;
+  bool reanudar_pedido_ = false;
 
   mutable std::mutex cierre_mutex_;
   std::stop_source parada_;
@@ -137,16 +146,18 @@ auto esperar_tarea_bloqueante(F f) -> asio::awaitable<zavel::Resultado<std::invo
   Runtime& rt = Runtime::global();
   const std::uint64_t id = rt.siguiente_id();
   auto trabajo = std::make_shared<detalle::TrabajoBloqueante<F, R>>(std::move(f));
-  auto* pool = &rt.bloqueante();
-  auto iniciar = [trabajo, pool](auto manejador) {
-    asio::post(*pool, [trabajo, manejador = std::move(manejador)]() mutable {
+  Runtime* runtime = &rt;
+  auto iniciar = [trabajo, runtime](auto manejador) {
+    runtime->bloqueante().poner([trabajo, runtime, manejador = std::move(manejador)]() mutable {
       try {
         trabajo->salida.emplace(trabajo->funcion());
       } catch (...) {
         trabajo->fallo = std::current_exception();
       }
-      auto ejecutor = asio::get_associated_executor(manejador);
-      asio::dispatch(ejecutor, std::move(manejador));
+      runtime->reanudar([m = std::move(manejador)]() mutable {
+        auto ejecutor = asio::get_associated_executor(m);
+        asio::dispatch(ejecutor, std::move(m));
+      });
     });
   };
   auto espera = asio::async_initiate<const asio::use_awaitable_t<>, void()>(std::move(iniciar),
