@@ -11,6 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "nucleo/utf8.hpp"
+
 namespace nucleo::detalle {
 
 enum class Estado : std::uint8_t {
@@ -85,6 +91,7 @@ class Tokenizador {
   void descartar_registro() {
     bytes_.resize(inicio_registro_);
     fines_.clear();
+    if (revisar_antes_de_ > bytes_.size()) revisar_antes_de_ = bytes_.size();
   }
   const std::string& bytes() const { return bytes_; }
   // Takes the kept records' bytes; `nuevo` (emptied, its capacity kept) becomes the buffer, and an
@@ -92,6 +99,14 @@ class Tokenizador {
   std::string tomar_bytes(std::string nuevo);
 
  private:
+  // The length of the run of text bytes that starts at p, in the state outside or inside quotes.
+  std::size_t largo_de_texto(const unsigned char* p, std::size_t n, bool fuera) const;
+  // The input is checked as a whole, one piece at a time; only the fields that take bytes from a
+  // piece with an ill-formed sequence, or from a character not yet finished, are checked alone.
+  void revisar_entrada(std::span<const unsigned char> entrada);
+  void fin_de_entrada();
+
+  unsigned char separador_;
   std::array<Clase, 256> clases_{};
   // Bytes that leave the state and the text as they are, apart from joining the field: a run of
   // them is taken in one append.
@@ -99,6 +114,10 @@ class Tokenizador {
   std::array<bool, 256> texto_dentro_{};
   Estado estado_ = Estado::fuera;
   bool validar_ = true;
+  ValidadorUtf8 validador_;
+  bool entrada_dudosa_ = false;       // the piece being split is not known to be valid
+  bool cola_dudosa_ = false;          // the last piece ended inside a character
+  std::size_t revisar_antes_de_ = 0;  // fields that start before this offset of bytes_ are checked
   std::string bytes_;
   std::size_t inicio_registro_ = 0;
   std::vector<std::size_t> fines_;  // end of each ended field of the current record
@@ -111,11 +130,10 @@ std::size_t Tokenizador::empujar(std::span<const unsigned char> entrada, Fin&& f
   const std::size_t n = entrada.size();
   std::size_t i = 0;
   if (estado_ == Estado::error) return 0;
+  if (validar_) revisar_entrada(entrada);
   while (i < n) {
     if (estado_ == Estado::fuera || estado_ == Estado::dentro) {
-      const auto& texto = estado_ == Estado::fuera ? texto_fuera_ : texto_dentro_;
-      std::size_t j = i;
-      while (j < n && texto[p[j]]) ++j;
+      const std::size_t j = i + largo_de_texto(p + i, n - i, estado_ == Estado::fuera);
       if (j > i) {
         bytes_.append(reinterpret_cast<const char*>(p + i), j - i);
         i = j;
@@ -148,7 +166,31 @@ std::size_t Tokenizador::empujar(std::span<const unsigned char> entrada, Fin&& f
         break;
     }
   }
+  if (validar_) fin_de_entrada();
   return i;
+}
+
+inline std::size_t Tokenizador::largo_de_texto(const unsigned char* p, std::size_t n,
+                                               bool fuera) const {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a field's text is mostly a few of these, and only a byte that may
+  // change the state (a superset of them is enough: the table has the last word) ends the run.
+  const __m128i comilla = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8(fuera ? '\n' : '"');
+  const __m128i sep = _mm_set1_epi8(fuera ? static_cast<char>(separador_) : '"');
+  for (; j + 16 <= n; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comilla), _mm_cmpeq_epi8(v, cr)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, sep)));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+    if (bits != 0) return j + static_cast<std::size_t>(__builtin_ctz(bits));
+  }
+#endif
+  const auto& texto = fuera ? texto_fuera_ : texto_dentro_;
+  while (j < n && texto[p[j]]) ++j;
+  return j;
 }
 
 }  // namespace nucleo::detalle
