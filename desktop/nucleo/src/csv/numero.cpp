@@ -1,7 +1,5 @@
 // The number grammar and its conversion.
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 #include <system_error>
 
 #include "nucleo/perfil.hpp"
@@ -19,50 +17,6 @@ constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 
 enum class Llano { numero, no_numero, dudoso };
 
-// Up to 8 bytes from p, not past fin, zero-padded.
-inline std::uint64_t ocho_bytes(const char* p, const char* fin) {
-  std::uint64_t w = 0;
-  const auto n = static_cast<std::size_t>(fin - p);
-  if (n >= 8) {
-    std::memcpy(&w, p, 8);
-    return w;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  }
-  return w;
-}
-
-// The run of digits at p, 8 bytes at a time with no branch per digit: its length, and its value
-// added to `mantisa` (which wraps past 19 digits; the caller counts them).
-inline const char* digitos(const char* p, const char* fin, std::uint64_t& mantisa) {
-  for (;;) {
-    const std::uint64_t w = ocho_bytes(p, fin);
-    // A byte is a digit when its high nibble is 3 and adding 6 keeps it so; a carry out of a
-    // non-digit only reaches the bytes after it.
-    const std::uint64_t altos = 0xF0F0F0F0F0F0F0F0ULL;
-    const std::uint64_t treses = 0x3030303030303030ULL;
-    const std::uint64_t no_digitos =
-        ((w & altos) ^ treses) | (((w + 0x0606060606060606ULL) & altos) ^ treses);
-    const unsigned k = no_digitos == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(no_digitos)) / 8;
-    if (k == 0) return p;
-    // The k digits' values, the first one most significant, as an 8-digit number with leading
-    // zeros; then its value in three multiplications.
-    std::uint64_t v =
-        (w ^ treses) & (k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1);
-    v <<= 8 * (8 - k);
-    v = v * 10 + (v >> 8);
-    v = ((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)) +
-         ((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))) >>
-        32;
-    constexpr std::uint64_t kEscala[] = {1,      10,      100,      1000,     10000,
-                                         100000, 1000000, 10000000, 100000000};
-    mantisa = mantisa * kEscala[k] + v;
-    p += k;
-    if (k < 8) return p;
-  }
-}
-
 // Most numeric cells are plain: a sign, up to 15 digits with at most one point, nothing else.
 // Those are the exact case above in one tight pass. Most other cells are no number at all, and
 // the grammar below would stop at the same byte: one that can start no exponent ends them here.
@@ -74,12 +28,14 @@ inline Llano numero_llano(const char* p, const char* fin, double& valor) {
     ++p;
   }
   std::uint64_t mantisa = 0;
-  const char* q = digitos(p, fin, mantisa);
+  const char* q = p;
+  for (; q != fin && digito(*q); ++q) mantisa = mantisa * 10 + static_cast<std::uint64_t>(*q - '0');
   const auto enteros = static_cast<std::size_t>(q - p);
   std::size_t decimales = 0;
   if (q != fin && *q == '.') {
     const char* d = ++q;
-    q = digitos(q, fin, mantisa);
+    for (; q != fin && digito(*q); ++q)
+      mantisa = mantisa * 10 + static_cast<std::uint64_t>(*q - '0');
     decimales = static_cast<std::size_t>(q - d);
   }
   if (enteros + decimales == 0) return Llano::no_numero;
