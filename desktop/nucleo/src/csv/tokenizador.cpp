@@ -71,14 +71,16 @@ Tokenizador::Tokenizador(unsigned char separador) : separador_(separador) {
 
 void Tokenizador::cerrar_campo() {
   const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
-  const std::string_view crudo = std::string_view(bytes_).substr(inicio);
+  const std::string_view crudo(bytes_.data() + inicio, usado_ - inicio);
   const bool dudoso = entrada_dudosa_ || cola_dudosa_ || inicio < revisar_antes_de_;
   if (validar_ && dudoso && !es_utf8_valido(crudo)) {
     const std::string copia(crudo);
     bytes_.resize(inicio);
     anexar_utf8_reparado(bytes_, copia);
+    usado_ = bytes_.size();
+    asegurar(resto_);
   }
-  fines_.push_back(bytes_.size());
+  fines_.push_back(usado_);
 }
 
 void Tokenizador::revisar_entrada(std::span<const unsigned char> entrada) {
@@ -89,7 +91,7 @@ void Tokenizador::revisar_entrada(std::span<const unsigned char> entrada) {
 
 void Tokenizador::fin_de_entrada() {
   // What this piece put in the open field is checked with it when it ends.
-  if (entrada_dudosa_) revisar_antes_de_ = bytes_.size();
+  if (entrada_dudosa_) revisar_antes_de_ = usado_;
   entrada_dudosa_ = false;
   cola_dudosa_ = validador_.pendiente();
 }
@@ -98,7 +100,9 @@ std::string Tokenizador::tomar_bytes(std::string nuevo) {
   std::string tomados = std::move(bytes_);
   bytes_ = std::move(nuevo);
   bytes_.clear();
-  bytes_.append(tomados, inicio_registro_, std::string::npos);
+  bytes_.append(tomados, inicio_registro_, usado_ - inicio_registro_);
+  usado_ = bytes_.size();
+  asegurar(resto_);
   for (auto& f : fines_) f -= inicio_registro_;
   revisar_antes_de_ =
       revisar_antes_de_ > inicio_registro_ ? revisar_antes_de_ - inicio_registro_ : 0;
