@@ -78,8 +78,15 @@ class ConjuntoDeTextos {
   bool agregar_si_cabe(std::string_view texto, std::size_t tope) {
     return agregar_si_cabe(texto, clave(texto), tope);
   }
-  // The same with the text's key, from clave().
-  bool agregar_si_cabe(std::string_view texto, const Clave& k, std::size_t tope);
+  // The same with the text's key, from clave(). A short text already held in the slot where
+  // its probe begins (most cells of a column with few distinct texts) is answered here.
+  bool agregar_si_cabe(std::string_view texto, const Clave& k, std::size_t tope) {
+    const Ranura& r = ranuras_[posicion(k.etiqueta)];
+    if (texto.size() <= 8 && r.indice != 0 && r.etiqueta == k.etiqueta && r.prefijo == k.prefijo) {
+      return true;
+    }
+    return agregar_si_cabe_lento(texto, k, tope);
+  }
   // Releases the texts and keeps only their count, for a set that will take no more: after it
   // only size() may be called.
   void soltar();
@@ -92,6 +99,7 @@ class ConjuntoDeTextos {
   };
   static constexpr std::uint32_t kCorto = ~std::uint32_t{0};
 
+  bool agregar_si_cabe_lento(std::string_view texto, const Clave& k, std::size_t tope);
   std::uint64_t hash(std::string_view texto, std::uint64_t prefijo) const;
   std::string_view texto(std::uint32_t indice) const { return largos_[indice - 1]; }
   // A copy of a text of more than 8 bytes, which stays where it is.

@@ -58,7 +58,7 @@ bool ConjuntoDeTextos::contiene(std::string_view t) const {
   return ranuras_[buscar(t, clave(t))].indice != 0;
 }
 
-bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, const Clave& k, std::size_t tope) {
+bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k, std::size_t tope) {
   std::size_t i = buscar(t, k);
   if (ranuras_[i].indice != 0) return true;
   // Past 2^24 slots the hash bits run out: a set that large counts as full.
