@@ -69,18 +69,14 @@ Tokenizador::Tokenizador(unsigned char separador) : separador_(separador) {
   }
 }
 
-void Tokenizador::cerrar_campo() {
-  const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
+void Tokenizador::reparar_campo(std::size_t inicio) {
   const std::string_view crudo(bytes_.data() + inicio, usado_ - inicio);
-  const bool dudoso = entrada_dudosa_ || cola_dudosa_ || inicio < revisar_antes_de_;
-  if (validar_ && dudoso && !es_utf8_valido(crudo)) {
-    const std::string copia(crudo);
-    bytes_.resize(inicio);
-    anexar_utf8_reparado(bytes_, copia);
-    usado_ = bytes_.size();
-    asegurar(resto_);
-  }
-  fines_.push_back(usado_);
+  if (es_utf8_valido(crudo)) return;
+  const std::string copia(crudo);
+  bytes_.resize(inicio);
+  anexar_utf8_reparado(bytes_, copia);
+  usado_ = bytes_.size();
+  asegurar(resto_);
 }
 
 void Tokenizador::revisar_entrada(std::span<const unsigned char> entrada) {

@@ -83,7 +83,13 @@ class Tokenizador {
   bool registro_abierto() const { return !fines_.empty() || usado_ > inicio_registro_; }
   // Between records, outside quotes: a place where the input can be cut.
   bool en_limite() const { return estado_ == Estado::fuera && !registro_abierto(); }
-  void cerrar_campo();
+  void cerrar_campo() {
+    const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
+    if (validar_ && (entrada_dudosa_ || cola_dudosa_ || inicio < revisar_antes_de_)) {
+      reparar_campo(inicio);
+    }
+    fines_.push_back(usado_);
+  }
 
   // After a record ended: keep its bytes (they belong to the owner's batch) or drop them.
   void conservar_registro() {
@@ -106,6 +112,8 @@ class Tokenizador {
   // The input is checked as a whole, one piece at a time; only the fields that take bytes from a
   // piece with an ill-formed sequence, or from a character not yet finished, are checked alone.
   void revisar_entrada(std::span<const unsigned char> entrada);
+  // The open field, from `inicio`, with each ill-formed sequence replaced.
+  void reparar_campo(std::size_t inicio);
   void fin_de_entrada();
   // Room past the bytes in use for `n` more input bytes and one 16-byte store: the text is
   // written in place, without a check per field. Bytes past usado_ are scratch.
