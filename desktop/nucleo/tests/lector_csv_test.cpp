@@ -174,6 +174,21 @@ TEST(Reader, InvalidUtf8BecomesReplacement) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->columnas[0].nombre, "n\xEF\xBF\xBD");
   EXPECT_EQ(valores(*r, 0)[0], "Jos\xEF\xBF\xBD Mar\xEF\xBF\xBDn");
+  // The input is checked piece by piece: a character cut between two pieces is whole, a
+  // truncated one is replaced, wherever the input is cut.
+  const std::string_view texto =
+      "x,y\n\xC3\xB1\xE2\x82\xAC,\xF0\x9F\x98\n\xF0\x9F\x98\x80,\xE2\x82";
+  for (std::size_t corte = 0; corte <= texto.size(); ++corte) {
+    LectorCsv lector(',', 10);
+    lector.empujar_bloque(bytes_de(texto.substr(0, corte)));
+    lector.empujar_bloque(bytes_de(texto.substr(corte)));
+    const auto t = leer_csv(std::move(lector), ',', 0, 0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(valores(*t, 0),
+              (std::vector<std::string>{"\xC3\xB1\xE2\x82\xAC", "\xF0\x9F\x98\x80"}))
+        << corte;
+    EXPECT_EQ(valores(*t, 1), (std::vector<std::string>{"\xEF\xBF\xBD", "\xEF\xBF\xBD"})) << corte;
+  }
 }
 
 // The sample is kept as the reply's JSON: the escapes are written where the cells are read.

@@ -1,14 +1,52 @@
 // A set of distinct texts for the column profiler: open addressing over compact slots that keep
 // the first 8 bytes and the length inline, so short texts (most cells) are compared without
-// touching the stored bytes. The hash is keyed from the system's random source.
+// touching stored bytes, and are not stored at all. The hash is keyed from the system's random
+// source.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nucleo {
+
+namespace detalle_conjunto {
+
+__extension__ typedef unsigned __int128 u128;
+
+inline std::uint64_t mezclar(std::uint64_t a, std::uint64_t b) {
+  const u128 p = static_cast<u128>(a) * b;
+  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+}
+
+inline std::uint64_t cargar8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline std::uint64_t cargar4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Up to 8 bytes, zero-padded: loads of fixed size that overlap, instead of a copy of variable
+// size (a call per cell).
+inline std::uint64_t cargar_parcial(const char* p, std::size_t n) {
+  if (n >= 8) return cargar8(p);
+  if (n >= 4) return cargar4(p) | cargar4(p + n - 4) << (8 * (n - 4));
+  if (n == 0) return 0;
+  const auto u = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  return u(0) | u(n / 2) << (8 * (n / 2)) | u(n - 1) << (8 * (n - 1));
+}
+
+inline constexpr unsigned kBitsDeLugar = 24;
+
+}  // namespace detalle_conjunto
 
 class ConjuntoDeTextos {
  public:
@@ -20,7 +58,7 @@ class ConjuntoDeTextos {
     std::uint32_t etiqueta;  // 24 hash bits, which give the place, and the length (at most 255)
   };
 
-  std::size_t size() const { return suelto_ ? tamano_suelto_ : inicios_.size() - 1; }
+  std::size_t size() const { return cuenta_; }
   bool contiene(std::string_view texto) const;
   Clave clave(std::string_view texto) const;
   // Starts loading the slot where the text's probe begins: a large table misses the cache on
@@ -40,8 +78,15 @@ class ConjuntoDeTextos {
   bool agregar_si_cabe(std::string_view texto, std::size_t tope) {
     return agregar_si_cabe(texto, clave(texto), tope);
   }
-  // The same with the text's key, from clave().
-  bool agregar_si_cabe(std::string_view texto, const Clave& k, std::size_t tope);
+  // The same with the text's key, from clave(). A short text already held in the slot where
+  // its probe begins (most cells of a column with few distinct texts) is answered here.
+  bool agregar_si_cabe(std::string_view texto, const Clave& k, std::size_t tope) {
+    const Ranura& r = ranuras_[posicion(k.etiqueta)];
+    if (texto.size() <= 8 && r.indice != 0 && r.etiqueta == k.etiqueta && r.prefijo == k.prefijo) {
+      return true;
+    }
+    return agregar_si_cabe_lento(texto, k, tope);
+  }
   // Releases the texts and keeps only their count, for a set that will take no more: after it
   // only size() may be called.
   void soltar();
@@ -50,11 +95,15 @@ class ConjuntoDeTextos {
   struct Ranura {
     std::uint64_t prefijo;
     std::uint32_t etiqueta;
-    std::uint32_t indice;  // 1-based index of the text; 0 marks an empty slot
+    std::uint32_t indice;  // 1-based index of a long text, kCorto for a short one, 0 if empty
   };
+  static constexpr std::uint32_t kCorto = ~std::uint32_t{0};
 
-  std::uint64_t hash(std::string_view texto) const;
-  std::string_view texto(std::uint32_t indice) const;
+  bool agregar_si_cabe_lento(std::string_view texto, const Clave& k, std::size_t tope);
+  std::uint64_t hash(std::string_view texto, std::uint64_t prefijo) const;
+  std::string_view texto(std::uint32_t indice) const { return largos_[indice - 1]; }
+  // A copy of a text of more than 8 bytes, which stays where it is.
+  std::string_view guardar(std::string_view texto);
   // The place comes from the hash's top bits, so the slots are in hash order (but for a run that
   // wraps around): growing walks both tables in order, each old slot landing at about twice its
   // place, instead of writing all over a table that does not fit in the cache. The table never
@@ -67,11 +116,45 @@ class ConjuntoDeTextos {
   std::uint64_t semilla_[2];
   std::vector<Ranura> ranuras_;
   std::size_t mascara_ = 0;
-  unsigned desplazamiento_ = 0;       // 24 less the table's log2 size
-  std::string bytes_;                 // every text, one after another
-  std::vector<std::size_t> inicios_;  // where each begins, plus the end
+  unsigned desplazamiento_ = 0;  // 24 less the table's log2 size
+  std::size_t cuenta_ = 0;
+  // The texts of more than 8 bytes, in blocks that never move: growing copies no text.
+  std::vector<std::string_view> largos_;
+  std::vector<std::unique_ptr<char[]>> bloques_;
+  char* libre_ = nullptr;
+  std::size_t queda_ = 0;
   bool suelto_ = false;
-  std::size_t tamano_suelto_ = 0;
 };
+
+inline std::uint64_t ConjuntoDeTextos::hash(std::string_view t, std::uint64_t prefijo) const {
+  const char* p = t.data();
+  const std::size_t n = t.size();
+  std::uint64_t a, b;
+  if (n <= 8) {
+    a = prefijo;
+    b = 0;
+  } else if (n <= 16) {
+    a = detalle_conjunto::cargar8(p);
+    b = detalle_conjunto::cargar8(p + n - 8);
+  } else {
+    std::uint64_t h = semilla_[1];
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) {
+      h = detalle_conjunto::mezclar(detalle_conjunto::cargar8(p + i) ^ semilla_[0],
+                                    detalle_conjunto::cargar8(p + i + 8) ^ h);
+    }
+    a = detalle_conjunto::cargar8(p + n - 16) ^ h;
+    b = detalle_conjunto::cargar8(p + n - 8);
+  }
+  return detalle_conjunto::mezclar(a ^ semilla_[0], b ^ semilla_[1] ^ n);
+}
+
+inline ConjuntoDeTextos::Clave ConjuntoDeTextos::clave(std::string_view t) const {
+  const std::uint64_t prefijo = detalle_conjunto::cargar_parcial(t.data(), t.size());
+  const std::uint64_t h = hash(t, prefijo);
+  return Clave{prefijo, static_cast<std::uint32_t>(h >> (64 - detalle_conjunto::kBitsDeLugar))
+                                << 8 |
+                            static_cast<std::uint32_t>(t.size() < 255 ? t.size() : 255)};
+}
 
 }  // namespace nucleo

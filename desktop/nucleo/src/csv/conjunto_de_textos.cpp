@@ -6,74 +6,39 @@
 namespace nucleo {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
-
-inline std::uint64_t mezclar(std::uint64_t a, std::uint64_t b) {
-  const u128 p = static_cast<u128>(a) * b;
-  return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
-}
-
-inline std::uint64_t cargar8(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// Up to 8 bytes, zero-padded.
-inline std::uint64_t cargar_parcial(const char* p, std::size_t n) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, n < 8 ? n : 8);
-  return v;
-}
-
 constexpr std::size_t kCapacidadInicial = 64;
-constexpr unsigned kBitsDeLugar = 24;
+constexpr std::size_t kBloque = 64 << 10;
 
 }  // namespace
 
 ConjuntoDeTextos::ConjuntoDeTextos()
     : ranuras_(kCapacidadInicial),
       mascara_(kCapacidadInicial - 1),
-      desplazamiento_(kBitsDeLugar - static_cast<unsigned>(__builtin_ctzll(kCapacidadInicial))) {
+      desplazamiento_(detalle_conjunto::kBitsDeLugar -
+                      static_cast<unsigned>(__builtin_ctzll(kCapacidadInicial))) {
   // One key per set, from the system's random source.
   std::random_device fuente;
   semilla_[0] = (static_cast<std::uint64_t>(fuente()) << 32 | fuente()) | 1;
   semilla_[1] = (static_cast<std::uint64_t>(fuente()) << 32 | fuente()) | 1;
-  inicios_.push_back(0);
 }
 
-std::uint64_t ConjuntoDeTextos::hash(std::string_view t) const {
-  const char* p = t.data();
-  const std::size_t n = t.size();
-  std::uint64_t a, b;
-  if (n <= 8) {
-    a = cargar_parcial(p, n);
-    b = 0;
-  } else if (n <= 16) {
-    a = cargar8(p);
-    b = cargar8(p + n - 8);
-  } else {
-    std::uint64_t h = semilla_[1];
-    std::size_t i = 0;
-    for (; i + 16 < n; i += 16) {
-      h = mezclar(cargar8(p + i) ^ semilla_[0], cargar8(p + i + 8) ^ h);
+std::string_view ConjuntoDeTextos::guardar(std::string_view t) {
+  if (t.size() > queda_) {
+    // A text of a quarter block or more gets a block of its own; the current one stays open.
+    const std::size_t tam = t.size() >= kBloque / 4 ? t.size() : kBloque;
+    bloques_.push_back(std::make_unique_for_overwrite<char[]>(tam));
+    if (tam != kBloque) {
+      std::memcpy(bloques_.back().get(), t.data(), t.size());
+      return std::string_view(bloques_.back().get(), t.size());
     }
-    a = cargar8(p + n - 16) ^ h;
-    b = cargar8(p + n - 8);
+    libre_ = bloques_.back().get();
+    queda_ = tam;
   }
-  return mezclar(a ^ semilla_[0], b ^ semilla_[1] ^ n);
-}
-
-std::string_view ConjuntoDeTextos::texto(std::uint32_t indice) const {
-  const std::size_t inicio = inicios_[indice - 1];
-  return std::string_view(bytes_).substr(inicio, inicios_[indice] - inicio);
-}
-
-ConjuntoDeTextos::Clave ConjuntoDeTextos::clave(std::string_view t) const {
-  const std::uint64_t h = hash(t);
-  return Clave{cargar_parcial(t.data(), t.size()),
-               static_cast<std::uint32_t>(h >> (64 - kBitsDeLugar)) << 8 |
-                   static_cast<std::uint32_t>(t.size() < 255 ? t.size() : 255)};
+  std::memcpy(libre_, t.data(), t.size());
+  const std::string_view copia(libre_, t.size());
+  libre_ += t.size();
+  queda_ -= t.size();
+  return copia;
 }
 
 std::size_t ConjuntoDeTextos::buscar(std::string_view t, const Clave& k) const {
@@ -93,29 +58,35 @@ bool ConjuntoDeTextos::contiene(std::string_view t) const {
   return ranuras_[buscar(t, clave(t))].indice != 0;
 }
 
-bool ConjuntoDeTextos::agregar_si_cabe(std::string_view t, const Clave& k, std::size_t tope) {
+bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k, std::size_t tope) {
   std::size_t i = buscar(t, k);
   if (ranuras_[i].indice != 0) return true;
   // Past 2^24 slots the hash bits run out: a set that large counts as full.
-  if (size() >= tope || size() >= (std::size_t{7} << (kBitsDeLugar - 3))) return false;
+  if (size() >= tope || size() >= (std::size_t{7} << (detalle_conjunto::kBitsDeLugar - 3)))
+    return false;
   // Keep the load at most 7/8: a smaller table stays in cache, and linear probing over 16-byte
   // slots reads neighbours from the same line.
   if ((size() + 1) * 8 > ranuras_.size() * 7) {
     crecer();
     i = buscar(t, k);
   }
-  bytes_.append(t);
-  inicios_.push_back(bytes_.size());
-  ranuras_[i] = Ranura{k.prefijo, k.etiqueta, static_cast<std::uint32_t>(size())};
+  std::uint32_t indice = kCorto;
+  if (t.size() > 8) {
+    largos_.push_back(guardar(t));
+    indice = static_cast<std::uint32_t>(largos_.size());
+  }
+  ranuras_[i] = Ranura{k.prefijo, k.etiqueta, indice};
+  ++cuenta_;
   return true;
 }
 
 void ConjuntoDeTextos::soltar() {
-  tamano_suelto_ = size();
   suelto_ = true;
   std::vector<Ranura>().swap(ranuras_);
-  std::string().swap(bytes_);
-  std::vector<std::size_t>().swap(inicios_);
+  std::vector<std::string_view>().swap(largos_);
+  std::vector<std::unique_ptr<char[]>>().swap(bloques_);
+  libre_ = nullptr;
+  queda_ = 0;
 }
 
 void ConjuntoDeTextos::crecer() {

@@ -24,19 +24,33 @@ void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
   if (libres_.size() < 16) libres_.push_back(std::move(filas));
 }
 
+namespace {
+
+// Most cells start and end with a printable ASCII byte: nothing to trim, and no call.
+inline std::string_view recortada(std::string_view t) {
+  if (!t.empty()) {
+    const auto a = static_cast<unsigned char>(t.front());
+    const auto z = static_cast<unsigned char>(t.back());
+    if (a > 0x20 && a < 0x80 && z > 0x20 && z < 0x80) return t;
+  }
+  return recortar_espacios(t);
+}
+
+}  // namespace
+
 Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std::uint64_t fin) {
   const std::size_t campos = t.campos();
   const std::size_t antes = filas.celdas.size();
   const char* base = t.bytes().data();
   bool en_blanco = true;
   for (std::size_t i = 0; i < campos && i < columnas; ++i) {
-    const std::string_view v = recortar_espacios(t.campo(i));
+    const std::string_view v = recortada(t.campo(i));
     en_blanco = en_blanco && v.empty();
     filas.celdas.push_back(Celda{static_cast<std::size_t>(v.data() - base), v.size()});
   }
   // Fields past the header's count only matter when the record is not blank.
   for (std::size_t i = columnas; en_blanco && i < campos; ++i) {
-    en_blanco = recortar_espacios(t.campo(i)).empty();
+    en_blanco = recortada(t.campo(i)).empty();
   }
   if (en_blanco || campos > columnas) {
     filas.celdas.resize(antes);

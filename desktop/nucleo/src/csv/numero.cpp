@@ -15,9 +15,13 @@ constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+enum class Llano { numero, no_numero, dudoso };
+
 // Most numeric cells are plain: a sign, up to 15 digits with at most one point, nothing else.
-// Those are the exact case above in one tight pass; false sends the rest to the full grammar.
-inline bool numero_llano(const char* p, const char* fin, double& valor) {
+// Those are the exact case above in one tight pass. Most other cells are no number at all, and
+// the grammar below would stop at the same byte: one that can start no exponent ends them here.
+// The rest (an exponent, more digits) go to the full grammar.
+inline Llano numero_llano(const char* p, const char* fin, double& valor) {
   bool negativo = false;
   if (p != fin && (*p == '+' || *p == '-')) {
     negativo = *p == '-';
@@ -34,11 +38,13 @@ inline bool numero_llano(const char* p, const char* fin, double& valor) {
       mantisa = mantisa * 10 + static_cast<std::uint64_t>(*q - '0');
     decimales = static_cast<std::size_t>(q - d);
   }
+  if (enteros + decimales == 0) return Llano::no_numero;
+  if (q != fin) return *q == 'e' || *q == 'E' ? Llano::dudoso : Llano::no_numero;
   // 15 digits stay below 2^53 (and the count is checked before a wrapped mantissa is used).
-  if (q != fin || enteros + decimales == 0 || enteros + decimales > 15) return false;
+  if (enteros + decimales > 15) return Llano::dudoso;
   const double v = static_cast<double>(mantisa) / kPotencias[decimales];
   valor = negativo ? -v : v;
-  return true;
+  return Llano::numero;
 }
 
 }  // namespace
@@ -46,7 +52,15 @@ inline bool numero_llano(const char* p, const char* fin, double& valor) {
 std::optional<double> leer_numero(std::string_view t) {
   const char* p = t.data();
   const char* const fin = p + t.size();
-  if (double llano; numero_llano(p, fin, llano)) return llano;
+  double llano = 0;
+  switch (numero_llano(p, fin, llano)) {
+    case Llano::numero:
+      return llano;
+    case Llano::no_numero:
+      return std::nullopt;
+    case Llano::dudoso:
+      break;
+  }
   bool negativo = false;
   if (p != fin && (*p == '+' || *p == '-')) {
     negativo = *p == '-';

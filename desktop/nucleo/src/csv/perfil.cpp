@@ -41,6 +41,9 @@ void anotar(AcumuladorDeColumna& a, std::string_view texto, const ConjuntoDeText
     a.unicos_exactos = false;
     a.unicos.soltar();  // only its count is needed now: give the memory back
   }
+  // A number starts with a sign, a digit or a point: most other texts are refused here.
+  const char c = texto.front();
+  if ((c < '0' || c > '9') && c != '-' && c != '+' && c != '.') return;
   const auto numero = leer_numero(texto);
   if (!numero) {
     return;

@@ -56,7 +56,7 @@ bool empieza_con_bom(std::span<const unsigned char> b) {
   return b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
 }
 
-Tokenizador::Tokenizador(unsigned char separador) {
+Tokenizador::Tokenizador(unsigned char separador) : separador_(separador) {
   clases_.fill(Clase::otro);
   clases_[separador] = Clase::separador;
   clases_['"'] = Clase::comilla;
@@ -69,23 +69,39 @@ Tokenizador::Tokenizador(unsigned char separador) {
   }
 }
 
-void Tokenizador::cerrar_campo() {
-  const std::size_t inicio = fines_.empty() ? inicio_registro_ : fines_.back();
-  const std::string_view crudo = std::string_view(bytes_).substr(inicio);
-  if (validar_ && !es_utf8_valido(crudo)) {
-    const std::string copia(crudo);
-    bytes_.resize(inicio);
-    anexar_utf8_reparado(bytes_, copia);
-  }
-  fines_.push_back(bytes_.size());
+void Tokenizador::reparar_campo(std::size_t inicio) {
+  const std::string_view crudo(bytes_.data() + inicio, usado_ - inicio);
+  if (es_utf8_valido(crudo)) return;
+  const std::string copia(crudo);
+  bytes_.resize(inicio);
+  anexar_utf8_reparado(bytes_, copia);
+  usado_ = bytes_.size();
+  asegurar(resto_);
+}
+
+void Tokenizador::revisar_entrada(std::span<const unsigned char> entrada) {
+  cola_dudosa_ = false;
+  entrada_dudosa_ = !validador_.revisar(
+      std::string_view(reinterpret_cast<const char*>(entrada.data()), entrada.size()));
+}
+
+void Tokenizador::fin_de_entrada() {
+  // What this piece put in the open field is checked with it when it ends.
+  if (entrada_dudosa_) revisar_antes_de_ = usado_;
+  entrada_dudosa_ = false;
+  cola_dudosa_ = validador_.pendiente();
 }
 
 std::string Tokenizador::tomar_bytes(std::string nuevo) {
   std::string tomados = std::move(bytes_);
   bytes_ = std::move(nuevo);
   bytes_.clear();
-  bytes_.append(tomados, inicio_registro_, std::string::npos);
+  bytes_.append(tomados, inicio_registro_, usado_ - inicio_registro_);
+  usado_ = bytes_.size();
+  asegurar(resto_);
   for (auto& f : fines_) f -= inicio_registro_;
+  revisar_antes_de_ =
+      revisar_antes_de_ > inicio_registro_ ? revisar_antes_de_ - inicio_registro_ : 0;
   tomados.resize(inicio_registro_);
   inicio_registro_ = 0;
   return tomados;

@@ -93,6 +93,42 @@ bool es_utf8_valido(std::string_view bytes) {
   return true;
 }
 
+bool ValidadorUtf8::revisar(std::string_view trozo) {
+  const auto* p = reinterpret_cast<const unsigned char*>(trozo.data());
+  std::size_t n = trozo.size();
+  std::size_t i = 0;
+  if (pendientes_ > 0) {
+    const std::size_t previos = pendientes_;
+    // The character begun in the last piece, finished with this one's first bytes.
+    unsigned char juntos[4];
+    std::memcpy(juntos, cola_, pendientes_);
+    std::size_t k = pendientes_;
+    while (k < 4 && i < n) juntos[k++] = p[i++];
+    std::size_t parte = 0;
+    const std::size_t largo = secuencia(juntos, k, parte);
+    if (largo == 0 && parte == k) {
+      std::memcpy(cola_, juntos, k);  // still unfinished
+      pendientes_ = static_cast<std::uint8_t>(k);
+      return true;
+    }
+    pendientes_ = 0;
+    if (largo == 0) return false;
+    i = largo - previos;  // this piece's bytes that the character took
+  }
+  // A character cut at the end waits for the next piece.
+  if (n > i && p[n - 1] >= 0x80) {
+    std::size_t s = n - 1;
+    while (s > i && s + 4 > n && (p[s] & 0xC0) == 0x80) --s;
+    std::size_t parte = 0;
+    if (p[s] >= 0xC0 && secuencia(p + s, n - s, parte) == 0 && parte == n - s) {
+      std::memcpy(cola_, p + s, n - s);
+      pendientes_ = static_cast<std::uint8_t>(n - s);
+      n = s;
+    }
+  }
+  return es_utf8_valido(std::string_view(trozo.data() + i, n - i));
+}
+
 void anexar_utf8_reparado(std::string& destino, std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
