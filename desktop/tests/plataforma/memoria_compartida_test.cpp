@@ -8,6 +8,7 @@
 
 #include <string>
 
+using plataforma::EscrituraCompartida;
 using plataforma::MemoriaCompartida;
 
 TEST(MemoriaCompartida, GuardaLosTrozosSeguidosYQuedaSellada) {
@@ -24,9 +25,32 @@ TEST(MemoriaCompartida, GuardaLosTrozosSeguidosYQuedaSellada) {
   std::string leido(esperado, '?');
   ASSERT_EQ(pread(fd, leido.data(), leido.size(), 0), static_cast<ssize_t>(esperado));
   EXPECT_EQ(leido, "{\"a\":" + grande + std::string(1, '\0'));
+  auto copia = m->copiar();
+  ASSERT_TRUE(copia) << copia.error();
+  EXPECT_EQ(*copia, leido);
 
   EXPECT_EQ(pwrite(fd, "y", 1, 0), -1);
   EXPECT_NE(ftruncate(fd, 1), 0);
   EXPECT_EQ(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
   close(fd);
+}
+
+TEST(EscrituraCompartida, PiezaAPiezaOVaciaYSellada) {
+  for (const std::size_t piezas : {0, 1, 5}) {
+    auto e = EscrituraCompartida::empezar("prueba");
+    ASSERT_TRUE(e) << e.error();
+    std::string esperado;
+    for (std::size_t i = 0; i < piezas; ++i) {
+      const std::string pieza((i + 1) << 18, static_cast<char>('a' + i));
+      ASSERT_TRUE(e->escribir(pieza));
+      esperado += pieza;
+    }
+    auto m = std::move(*e).sellar();
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ(m->tamano(), esperado.size());
+    auto copia = m->copiar();
+    ASSERT_TRUE(copia) << copia.error();
+    EXPECT_EQ(*copia, esperado);
+    EXPECT_EQ(pwrite(m->descriptor(), "y", 1, 0), -1);
+  }
 }
