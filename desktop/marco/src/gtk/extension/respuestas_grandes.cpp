@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../gtk.origen.hpp"
+#include "plataforma/bytes_de_descriptor.hpp"
 #include "plataforma/mapa_de_lectura.hpp"
 
 namespace {
@@ -92,20 +93,23 @@ class BufferDeBytes {
 };
 
 // The bytes' Base64 text, made by the engine in the extension's world: one string, 8 bits a
-// character, and no other copy of the text.
-JSCValue* texto_de_base64(WebKitFrame* marco, const MapaDeLectura* mapa) {
+// character, and no other copy of the text. The bytes are read rather than mapped: the system
+// copies them several times faster than a copy from a mapping of them runs here.
+JSCValue* texto_de_base64(WebKitFrame* marco, int fd) {
   static BufferDeBytes buffer;
+  const auto n = plataforma::bytes_en(fd);
+  if (!n) return nullptr;
   JSCContext* contexto = webkit_frame_get_js_context_for_script_world(marco, mundo_propio());
   JSCValue* texto = nullptr;
-  const gsize n = mapa ? mapa->tamano() : 0;
-  if (n == 0) {
+  JSCValue* arreglo = nullptr;
+  if (*n == 0) {
     texto = jsc_value_new_string(contexto, "");
-  } else if (JSCValue* arreglo = buffer.para(contexto, n)) {
-    std::memcpy(jsc_value_typed_array_get_data(arreglo, nullptr), mapa->datos(), n);
+  } else if ((arreglo = buffer.para(contexto, *n)) &&
+             plataforma::copiar_desde(fd, jsc_value_typed_array_get_data(arreglo, nullptr), *n)) {
     JSCValue* codificar = jsc_context_evaluate(
         contexto, "(function (a, n) { return a.subarray(0, n).toBase64(); })", -1);
     texto = jsc_value_function_call(codificar, JSC_TYPE_VALUE, arreglo, G_TYPE_DOUBLE,
-                                    static_cast<double>(n), G_TYPE_NONE);
+                                    static_cast<double>(*n), G_TYPE_NONE);
     g_object_unref(codificar);
     if (texto && !jsc_value_is_string(texto)) g_clear_object(&texto);
   }
@@ -122,14 +126,13 @@ bool entregar(WebKitWebPage* pagina, const char* origen, double id, int fd, bool
   WebKitFrame* marco = webkit_web_page_get_main_frame(pagina);
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (!marco || origen_de(webkit_frame_get_uri(marco)) != origen || !es_html(marco)) return false;
-  // Empty shared memory cannot be mapped: it holds no bytes.
-  auto mapa = MapaDeLectura::de(fd);
   bool entregada = false;
   JSCContext* contexto = webkit_frame_get_js_context(marco);
   JSCValue* global = jsc_context_get_value(contexto, "__MARCO__");
   if (jsc_value_is_object(global)) {
+    // Empty shared memory cannot be mapped: it holds no bytes.
     JSCValue* texto =
-        base64 ? texto_de_base64(marco, mapa.get()) : texto_de_json(contexto, mapa.get());
+        base64 ? texto_de_base64(marco, fd) : texto_de_json(contexto, MapaDeLectura::de(fd).get());
     if (texto) {
       // The third argument tells the core script that the text is the value itself.
       JSCValue* r =
