@@ -25,7 +25,7 @@ asio::awaitable<void> reservar_para_texto(marco::Llamada& llamada, Sitio sitio) 
 }
 
 Sitio sitio_de_base64_en_memoria(std::uint64_t bytes) {
-  return {bytes + largo_base64(bytes) + marco::coste_de_respuesta(kMiembros)};
+  return {2 * bytes + largo_base64(bytes) + marco::coste_de_respuesta(kMiembros)};
 }
 
 }  // namespace zavel::archivos

@@ -25,7 +25,8 @@ asio::awaitable<void> reservar_para_texto(marco::Llamada& llamada, Sitio sitio);
 Sitio sitio_de_texto(std::uint64_t bytes_de_texto);
 
 // A reply that carries `bytes` of a file as Base64, the bytes handed to the page in shared
-// memory and encoded there: the shared memory and the page's text, beside the other members.
+// memory and encoded there: the shared memory, the page's process's copy of the bytes and the
+// text it makes of them, beside the other members.
 Sitio sitio_de_base64_en_memoria(std::uint64_t bytes);
 
 }  // namespace zavel::archivos

@@ -8,8 +8,9 @@
 // A large value goes as a part of its own, placed at the empty path, and a large part goes in
 // shared memory that the web process extension maps and hands to the core script: through the
 // engine's message socket the bytes would cost a copy per socket write, and as a script value
-// here the engine would keep them until its collector ran. Without the extension, such a part
-// goes as any other.
+// here the engine would keep them until its collector ran. A part may also be raw bytes in
+// shared memory whose Base64 text it is, made by the page's engine. Without the extension, such
+// parts go as any other.
 #include "gtk.canal.hpp"
 
 #include <gio/gunixfdlist.h>
