@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "plataforma/bytes_de_descriptor.hpp"
+#include "plataforma/mapa_de_lectura.hpp"
+
 using plataforma::EscrituraCompartida;
 using plataforma::MemoriaCompartida;
 
@@ -53,4 +56,27 @@ TEST(EscrituraCompartida, PiezaAPiezaOVaciaYSellada) {
     EXPECT_EQ(*copia, esperado);
     EXPECT_EQ(pwrite(m->descriptor(), "y", 1, 0), -1);
   }
+}
+
+// What the receiving process does with the descriptor: maps it, or copies it out.
+TEST(MemoriaCompartida, ElQueLaRecibeLaMapeaOLaCopia) {
+  for (const std::size_t tam : {std::size_t{0}, std::size_t{1}, std::size_t{5} << 20}) {
+    std::string bytes(tam, '\0');
+    for (std::size_t i = 0; i < tam; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    auto m = MemoriaCompartida::con("prueba", {bytes});
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ(plataforma::bytes_en(m->descriptor()), tam);
+    std::string copia(tam + 1, '?');
+    EXPECT_TRUE(plataforma::copiar_desde(m->descriptor(), copia.data(), tam));
+    EXPECT_EQ(copia, bytes + "?");
+    EXPECT_FALSE(plataforma::copiar_desde(m->descriptor(), copia.data(), tam + 1));
+    auto mapa = plataforma::MapaDeLectura::de(m->descriptor());
+    if (tam == 0) {
+      EXPECT_EQ(mapa, nullptr);
+    } else {
+      ASSERT_NE(mapa, nullptr);
+      EXPECT_EQ(std::string(mapa->datos(), mapa->tamano()), bytes);
+    }
+  }
+  EXPECT_FALSE(plataforma::bytes_en(-1));
 }
