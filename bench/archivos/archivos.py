@@ -1,7 +1,7 @@
 """File-command benchmarks through the real window, figures only (medians of one run):
 
   xvfb-run -a -s "-screen 0 2560x1600x24" dbus-run-session -- \\
-      /usr/bin/python3 bench/archivos/archivos.py build/ci [rounds]
+      /usr/bin/python3 bench/archivos/archivos.py build/ci [rounds] [--solo-bytes]
 
 Needs the test build (its drag source grants the files with one real drop, as a user would).
 Data go to build/datos-bench (the 1 GiB "mixto" file of gen_csv.py, made once; ZAVEL_GEN_CSV
@@ -15,7 +15,9 @@ names the generator if it is not in ../shared/bench); nothing is committed.
 2. zv_leer_bytes of a 100 MiB file, MB/s from the call to the resolved promise, against
    `base64 -w0` of the same file to /dev/null (coreutils: read and encode, no page).
 MB = 10^6 bytes. One unmeasured warm-up of each figure first; the page cache is warm.
+--solo-bytes runs figure 2 alone.
 """
+import base64
 import os
 import random
 import shutil
@@ -26,8 +28,10 @@ import tempfile
 import time
 
 RAIZ = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-CONSTRUCCION = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/ci")
-RONDAS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+SOLO_BYTES = "--solo-bytes" in sys.argv
+ARGUMENTOS = [a for a in sys.argv[1:] if a != "--solo-bytes"]
+CONSTRUCCION = os.path.abspath(ARGUMENTOS[0] if ARGUMENTOS else "build/ci")
+RONDAS = int(ARGUMENTOS[1]) if len(ARGUMENTOS) > 1 else 5
 LEER = os.path.join(CONSTRUCCION, "desktop", "nucleo", "zavel-leer")
 sys.path.insert(0, os.path.join(RAIZ, "tests", "e2e"))
 import construccion  # noqa: E402
@@ -81,7 +85,8 @@ def en_la_pagina(d, orden, ruta):
         "  const ms = performance.now() - t0;"
         "  hecho(['ok', ms, r.tabla ? {filas: r.tabla.filas, ms: r.tabla.ms, bytes: r.tabla.bytes,"
         "                              cola: (performance.now() - window.ultimo) / 1000}"
-        "                           : {bytes: r.bytes, largo: r.base64.length}]);"
+        "                           : {bytes: r.bytes, largo: r.base64.length,"
+        "                              bordes: r.base64.slice(0, 64) + r.base64.slice(-64)}]);"
         "}, e => hecho(['error', String(e)]));", orden, ruta)
     if r[0] != "ok":
         raise RuntimeError(f"{orden}: {r[1]}")
@@ -111,46 +116,61 @@ def main():
             "  window.progresos++; window.ultimo = performance.now(); })"
             ".then(() => hecho(true));")
 
-        print(f"== 1. zv_abrir: {csv} ({tam_csv} bytes)")
-        segundos_de([LEER, csv])
-        en_la_pagina(d, "zv_abrir", rutas[0])
-        nucleo, pagina, pasada2, cola = [], [], [], []
-        for i in range(RONDAS):
-            nucleo.append(segundos_de([LEER, csv]))
-            d.execute_script("window.progresos = 0")
-            s, campos = en_la_pagina(d, "zv_abrir", rutas[0])
-            pagina.append(s)
-            pasada2.append(campos["ms"] / 1000)
-            cola.append(campos["cola"])
-            eventos = d.execute_script("return window.progresos")
-            print(f"  ronda {i + 1}: zavel-leer {nucleo[-1]:.3f} s, página {s:.3f} s "
-                  f"(filas {campos['filas']}, pasada 2 {campos['ms']} ms, {eventos} eventos de progreso, "
-                  f"del último a la promesa {campos['cola']:.3f} s)")
-        mn, mp = statistics.median(nucleo), statistics.median(pagina)
-        print(f"  anclaje zavel-leer (núcleo solo)  : {mn:.3f} s  {tam_csv / MB / mn:.0f} MB/s")
-        print(f"  zv_abrir desde la página          : {mp:.3f} s  {tam_csv / MB / mp:.0f} MB/s"
-              f"  (pasada 2 según la respuesta: {statistics.median(pasada2):.3f} s)")
-        print(f"  del último evento de progreso a la promesa: {statistics.median(cola):.3f} s"
-              " (fin del perfil, escritura de la respuesta y su entrega)")
-        print(f"  razón página / núcleo             : {mp / mn:.3f}  (objetivo < 1.10)")
-
-        print(f"== 2. zv_leer_bytes: {crudo} ({tam_crudo} bytes)")
-        segundos_de(["base64", "-w0", crudo])
-        en_la_pagina(d, "zv_leer_bytes", rutas[1])
-        ancla, leer = [], []
-        for i in range(RONDAS):
-            ancla.append(segundos_de(["base64", "-w0", crudo]))
-            s, campos = en_la_pagina(d, "zv_leer_bytes", rutas[1])
-            if campos["bytes"] != tam_crudo or campos["largo"] != 4 * ((tam_crudo + 2) // 3):
-                raise RuntimeError(f"zv_leer_bytes: respuesta inesperada {campos}")
-            leer.append(s)
-            print(f"  ronda {i + 1}: base64 -w0 {ancla[-1]:.3f} s, página {s:.3f} s")
-        ma, ml = statistics.median(ancla), statistics.median(leer)
-        print(f"  anclaje base64 -w0 > /dev/null    : {tam_crudo / MB / ma:.0f} MB/s")
-        print(f"  zv_leer_bytes desde la página     : {tam_crudo / MB / ml:.0f} MB/s  ({ml:.3f} s)")
+        if not SOLO_BYTES:
+            abrir(d, csv, tam_csv, rutas[0])
+        bytes_(d, crudo, tam_crudo, rutas[1])
     finally:
         d.quit()
         shutil.rmtree(casa, ignore_errors=True)
+
+
+def abrir(d, csv, tam_csv, ruta):
+    print(f"== 1. zv_abrir: {csv} ({tam_csv} bytes)")
+    segundos_de([LEER, csv])
+    en_la_pagina(d, "zv_abrir", ruta)
+    nucleo, pagina, pasada2, cola = [], [], [], []
+    for i in range(RONDAS):
+        nucleo.append(segundos_de([LEER, csv]))
+        d.execute_script("window.progresos = 0")
+        s, campos = en_la_pagina(d, "zv_abrir", ruta)
+        pagina.append(s)
+        pasada2.append(campos["ms"] / 1000)
+        cola.append(campos["cola"])
+        eventos = d.execute_script("return window.progresos")
+        print(f"  ronda {i + 1}: zavel-leer {nucleo[-1]:.3f} s, página {s:.3f} s "
+              f"(filas {campos['filas']}, pasada 2 {campos['ms']} ms, {eventos} eventos de progreso, "
+              f"del último a la promesa {campos['cola']:.3f} s)")
+    mn, mp = statistics.median(nucleo), statistics.median(pagina)
+    print(f"  anclaje zavel-leer (núcleo solo)  : {mn:.3f} s  {tam_csv / MB / mn:.0f} MB/s")
+    print(f"  zv_abrir desde la página          : {mp:.3f} s  {tam_csv / MB / mp:.0f} MB/s"
+          f"  (pasada 2 según la respuesta: {statistics.median(pasada2):.3f} s)")
+    print(f"  del último evento de progreso a la promesa: {statistics.median(cola):.3f} s"
+          " (fin del perfil, escritura de la respuesta y su entrega)")
+    print(f"  razón página / núcleo             : {mp / mn:.3f}  (objetivo < 1.10)")
+
+
+def bytes_(d, crudo, tam_crudo, ruta):
+    print(f"== 2. zv_leer_bytes: {crudo} ({tam_crudo} bytes)")
+    with open(crudo, "rb") as f:
+        cabeza = f.read(48)
+        f.seek(-(tam_crudo % 3 or 3) - 45, os.SEEK_END)
+        cola = f.read()
+    bordes = (base64.b64encode(cabeza) + base64.b64encode(cola)[-64:]).decode()
+    segundos_de(["base64", "-w0", crudo])
+    en_la_pagina(d, "zv_leer_bytes", ruta)
+    ancla, leer = [], []
+    for i in range(RONDAS):
+        ancla.append(segundos_de(["base64", "-w0", crudo]))
+        s, campos = en_la_pagina(d, "zv_leer_bytes", ruta)
+        if (campos["bytes"] != tam_crudo or campos["largo"] != 4 * ((tam_crudo + 2) // 3)
+                or campos["bordes"] != bordes):
+            raise RuntimeError(f"zv_leer_bytes: respuesta inesperada {campos}")
+        leer.append(s)
+        print(f"  ronda {i + 1}: base64 -w0 {ancla[-1]:.3f} s, página {s:.3f} s")
+    ma, ml = statistics.median(ancla), statistics.median(leer)
+    print(f"  anclaje base64 -w0 > /dev/null    : {tam_crudo / MB / ma:.0f} MB/s")
+    print(f"  zv_leer_bytes desde la página     : {tam_crudo / MB / ml:.0f} MB/s  ({ml:.3f} s)")
+    print(f"  razón zv_leer_bytes / base64 -w0  : {ma / ml:.3f}  (objetivo ≥ 0.5)")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,10 @@ import unittest
 from comun import ORIGEN, ZAVEL_PRUEBA, PruebaDeVentana, abrir_sesion, esperar, invocar, soltar
 
 UMBRAL = 2**20
+# From this many bytes (Base64 text of UMBRAL bytes), zv_leer_bytes sends a file's bytes apart
+# and the page makes their text: the sizes around it, with every padding.
+BYTES_APARTE = 786430
+TAMANOS_APARTE = (BYTES_APARTE - 1, BYTES_APARTE, BYTES_APARTE + 1, BYTES_APARTE + 2)
 
 # The reply as the core script receives it, before it makes the value: a large value comes as a
 # part at the empty path, with only `null` in the reply.
@@ -61,8 +65,9 @@ class Respuestas(PruebaDeVentana):
         super().tearDown()
 
     def comprobar_valores(self, largos):
-        """zv_leer_bytes of files whose replies are these lengths, and zv_abrir of a table of
-        non-ASCII text well over the threshold."""
+        """zv_leer_bytes of files whose replies are these lengths and of files around the size
+        whose bytes go apart, and zv_abrir of a table of non-ASCII text well over the
+        threshold."""
         datos = os.urandom(786300)
         casos = []
         for largo in largos:
@@ -73,8 +78,15 @@ class Respuestas(PruebaDeVentana):
             with open(ruta, "wb") as f:
                 f.write(datos)
             casos.append((largo, ruta))
+        aparte = []
+        for tam in TAMANOS_APARTE:
+            ruta = os.path.join(self.casa, f"ñ{tam}.bin")
+            with open(ruta, "wb") as f:
+                f.write(os.urandom(tam))
+            aparte.append(ruta)
         filas = [[f"fila {i}", "cañón \"ñ\" \\ 😀", str(i)] for i in range(40000)]
-        soltadas = soltar(self.d, [r for _, r in casos] + [tabla_csv(self.casa, filas)])["paths"]
+        soltadas = soltar(self.d, [r for _, r in casos] + aparte +
+                          [tabla_csv(self.casa, filas)])["paths"]
         self.d.execute_script(VIGILAR)
 
         for (largo, _), ruta in zip(casos, soltadas):
@@ -86,6 +98,27 @@ class Respuestas(PruebaDeVentana):
                 self.assertEqual(leido["nombre"], os.path.basename(ruta))
                 self.assertEqual(self.d.execute_script("return window.crudas.splice(0)"),
                                  ["null [[]]" if largo >= UMBRAL else "texto"])
+
+        for tam, ruta, soltada in zip(TAMANOS_APARTE, aparte, soltadas[len(casos):]):
+            with self.subTest(bytes=tam):
+                with open(ruta, "rb") as f:
+                    datos = f.read()
+                # Written out in the page, where the members' order shows.
+                texto = self.d.execute_async_script(
+                    "const hecho = arguments[arguments.length - 1];"
+                    "window.__MARCO__.invoke('zv_leer_bytes', {ruta: arguments[0]})"
+                    ".then(v => hecho(JSON.stringify(v)), e => hecho(['error', e]));", soltada)
+                nombre = os.path.basename(ruta)
+                self.assertEqual(texto, json.dumps(
+                    {"base64": base64.b64encode(datos).decode(), "bytes": tam, "nombre": nombre},
+                    separators=(",", ":"), ensure_ascii=False))
+                crudo = (f'{{"base64":null,"bytes":{tam},"nombre":'
+                         f'{json.dumps(nombre, ensure_ascii=False)}}} [["base64"]]')
+                # Below that size, the whole reply (over the threshold with its members) goes as
+                # one part.
+                crudas = self.d.execute_script("return window.crudas.splice(0)")
+                self.assertEqual([c for c in crudas if c != "texto"],
+                                 [crudo if tam >= BYTES_APARTE else "null [[]]"])
 
         texto = abrir_tabla(self.d, soltadas[-1])
         self.assertIsInstance(texto, str, texto)

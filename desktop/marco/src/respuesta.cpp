@@ -10,6 +10,11 @@ constexpr const char* kSinRespuesta = "la orden terminó sin responder";
 
 bool CanalDeRespuesta::adelantar(const std::vector<std::string>&, std::string) { return false; }
 
+bool CanalDeRespuesta::adelantar_base64(const std::vector<std::string>&,
+                                        plataforma::MemoriaCompartida&) {
+  return false;
+}
+
 Respuesta::Respuesta(std::unique_ptr<CanalDeRespuesta> canal) : canal_(std::move(canal)) {}
 
 Respuesta& Respuesta::operator=(Respuesta&& otra) noexcept {
@@ -34,6 +39,11 @@ void Respuesta::ok(const nlohmann::json& valor) { ok_json(valor.dump()); }
 
 bool Respuesta::adelantar(const std::vector<std::string>& ruta, std::string json) {
   return canal_ && canal_->adelantar(ruta, std::move(json));
+}
+
+bool Respuesta::adelantar_base64(const std::vector<std::string>& ruta,
+                                 plataforma::MemoriaCompartida& bytes) {
+  return canal_ && canal_->adelantar_base64(ruta, bytes);
 }
 
 void Respuesta::retener(std::shared_ptr<void> algo) {

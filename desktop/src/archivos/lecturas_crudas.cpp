@@ -66,28 +66,42 @@ Resultado<ArchivoDeLectura> abrir_para_leer_entero(Autorizadas& estado, const st
 Resultado<std::string> leer_archivo_entero(ArchivoDeLectura& archivo) {
   // Sized from the open, one byte more so that the end is found without growing; a file that
   // grew since is read to its end all the same.
-  const std::uint64_t bytes = archivo.metadatos().tamano;
-  std::vector<std::uint8_t> contenido(static_cast<std::size_t>(bytes) + 1);
-  std::size_t largo = 0;
+  auto contenido = archivo.leer_todo();
+  if (!contenido) return std::move(contenido).como_error();
+  return respuesta_de_archivo_entero(archivo, &*contenido);
+}
+
+Resultado<plataforma::MemoriaCompartida> leer_a_memoria_compartida(ArchivoDeLectura& archivo) {
+  // Small enough to stay in the cache between the read and the write, and kept by the thread:
+  // a new buffer would be fresh memory on every call.
+  constexpr std::size_t kTrozo = std::size_t{512} << 10;
+  thread_local const std::unique_ptr<char[]> trozo = std::make_unique_for_overwrite<char[]>(kTrozo);
+  auto memoria = plataforma::EscrituraCompartida::empezar("zavel-archivo");
+  if (!memoria) return std::move(memoria).como_error();
   for (;;) {
-    if (largo == contenido.size())
-      contenido.resize(contenido.size() + std::max<std::size_t>(65'536, largo / 2));
-    auto r = archivo.leer(contenido.data() + largo, contenido.size() - largo);
+    auto r = archivo.leer(trozo.get(), kTrozo);
     if (!r) return std::move(r).como_error();
     if (*r == 0) break;
-    largo += *r;
+    if (auto e = memoria->escribir({trozo.get(), *r}); !e) return std::move(e).como_error();
   }
+  return std::move(*memoria).sellar();
+}
 
+std::string respuesta_de_archivo_entero(const ArchivoDeLectura& archivo,
+                                        const std::string* contenido) {
   const std::string nombre = nlohmann::json(nombre_de_ruta(archivo.ruta()))
                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::string medio = "\",\"bytes\":" + std::to_string(bytes) + ",\"nombre\":";
+  const std::string medio =
+      ",\"bytes\":" + std::to_string(archivo.metadatos().tamano) + ",\"nombre\":" + nombre + "}";
+  if (!contenido) return "{\"base64\":null" + medio;
   std::string respuesta;
-  respuesta.reserve(12 + largo_base64(largo) + medio.size() + nombre.size() + 1);
+  respuesta.reserve(13 + largo_base64(contenido->size()) + medio.size());
   respuesta += "{\"base64\":\"";
-  anexar_base64(respuesta, std::span<const std::uint8_t>(contenido.data(), largo));
+  anexar_base64(respuesta,
+                std::span<const std::uint8_t>(
+                    reinterpret_cast<const std::uint8_t*>(contenido->data()), contenido->size()));
+  respuesta += '"';
   respuesta += medio;
-  respuesta += nombre;
-  respuesta += '}';
   return respuesta;
 }
 

@@ -6,6 +6,7 @@
 
 #include "archivos/autorizadas.hpp"
 #include "plataforma/archivo.hpp"
+#include "plataforma/memoria_compartida.hpp"
 #include "zavel/resultado.hpp"
 
 namespace zavel::archivos {
@@ -25,5 +26,15 @@ Resultado<plataforma::ArchivoDeLectura> abrir_para_leer_entero(Autorizadas& esta
 
 // {"base64":..,"bytes":..,"nombre":..}: the whole file. Blocking, as above.
 Resultado<std::string> leer_archivo_entero(plataforma::ArchivoDeLectura& archivo);
+
+// The whole file, read to its end, into shared memory, through one small buffer per thread:
+// no copy of the file is held in this process. Blocking, as above.
+Resultado<plataforma::MemoriaCompartida> leer_a_memoria_compartida(
+    plataforma::ArchivoDeLectura& archivo);
+
+// The reply of leer_archivo_entero() for `contenido` read from `archivo`; `base64` holds null
+// when `contenido` is null (its text then goes to the page apart).
+std::string respuesta_de_archivo_entero(const plataforma::ArchivoDeLectura& archivo,
+                                        const std::string* contenido);
 
 }  // namespace zavel::archivos

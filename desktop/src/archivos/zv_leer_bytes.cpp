@@ -6,8 +6,19 @@
 #include "archivos/lecturas_crudas.hpp"
 #include "comandos/argumentos.hpp"
 #include "comandos/ordenes.hpp"
+#include "marco/respuesta.hpp"
 
 namespace zavel::comandos {
+
+namespace {
+
+// A large file goes to the page as its bytes in shared memory, and the page makes their Base64
+// text: no text of it is made here, and the page gets it without a JSON text to parse.
+bool va_aparte(std::uint64_t bytes) {
+  return archivos::largo_base64(bytes) >= marco::kRespuestaGrande;
+}
+
+}  // namespace
 
 asio::awaitable<ResultadoDeOrden> zv_leer_bytes(marco::Llamada& llamada) {
   auto pedido =
@@ -20,9 +31,22 @@ asio::awaitable<ResultadoDeOrden> zv_leer_bytes(marco::Llamada& llamada) {
     return archivos::abrir_para_leer_entero(*e, r);
   };
   const auto medir = [](const plataforma::ArchivoDeLectura& a) {
-    return archivos::largo_base64(a.metadatos().tamano);
+    const std::uint64_t bytes = a.metadatos().tamano;
+    if (va_aparte(bytes)) return archivos::sitio_de_base64_en_memoria(bytes);
+    return archivos::sitio_de_texto(archivos::largo_base64(bytes));
   };
-  auto leer = [](plataforma::ArchivoDeLectura& a) { return archivos::leer_archivo_entero(a); };
+  auto leer = [&respuesta =
+                   llamada.respuesta](plataforma::ArchivoDeLectura& a) -> Resultado<std::string> {
+    if (!va_aparte(a.metadatos().tamano)) return archivos::leer_archivo_entero(a);
+    auto memoria = archivos::leer_a_memoria_compartida(a);
+    if (!memoria) return std::move(memoria).como_error();
+    if (respuesta.adelantar_base64({"base64"}, *memoria))
+      return archivos::respuesta_de_archivo_entero(a, nullptr);
+    // A reply that cannot go ahead carries the text itself.
+    auto contenido = memoria->copiar();
+    if (!contenido) return std::move(contenido).como_error();
+    return archivos::respuesta_de_archivo_entero(a, &*contenido);
+  };
   co_return co_await archivos::abrir_reservar_y_leer(llamada, archivos::kPrefijoArchivo, abrir,
                                                      medir, leer);
 }

@@ -139,6 +139,22 @@ TEST_F(Lecturas, WholeFilesAndPadding) {
   EXPECT_EQ(r.json, R"({"base64":"","leidos":0,"total":0})");
 }
 
+// Files whose Base64 text reaches a mebibyte go through shared memory; a channel that cannot
+// send them ahead (as here) gets the same reply as the smaller ones'.
+TEST_F(Lecturas, LargeWholeFilesReadThroughSharedMemory) {
+  for (const std::size_t tam : {786'429, 786'430, 786'431, 786'432, 3'000'001}) {
+    std::string contenido(tam, '\0');
+    for (std::size_t i = 0; i < tam; ++i) contenido[i] = static_cast<char>((i * 131) >> 3);
+    const auto ruta = carpeta.archivo("g" + std::to_string(tam) + ".bin", contenido);
+    shell.autorizar(ruta);
+    auto r = shell.llamar("zv_leer_bytes", {{"ruta", ruta}});
+    ASSERT_TRUE(r.ok) << r.json.substr(0, 200);
+    EXPECT_EQ(r.json, R"({"base64":")" + b64(contenido) + R"(","bytes":)" + std::to_string(tam) +
+                          R"(,"nombre":"g)" + std::to_string(tam) + R"(.bin"})")
+        << tam;
+  }
+}
+
 TEST_F(Lecturas, TheNameIsTheGrantedPathsNotTheRequests) {
   fs::create_symlink(archivo, carpeta / "alias.dat");
   auto r = shell.llamar("zv_leer_bytes", {{"ruta", carpeta / "alias.dat"}});

@@ -81,8 +81,9 @@ class Presupuesto {
 };
 
 // The room a reply of `bytes_de_texto` JSON bytes holds on its way to the page. Measured on a
-// whole-file read: nearly four times the text at its peak, with the file it was made from, the
-// text, the view's string made from it, the view's serialised copy and its message.
+// whole-file read made into JSON text: nearly four times the text at its peak, with the file it
+// was made from, the text, the view's string made from it, the view's serialised copy and its
+// message.
 constexpr std::uint64_t coste_de_respuesta(std::uint64_t bytes_de_texto) {
   return 4 * bytes_de_texto;
 }

@@ -8,7 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "plataforma/memoria_compartida.hpp"
+
 namespace marco {
+
+// From this many bytes of text, a reply's value or part travels by shared memory.
+inline constexpr std::size_t kRespuestaGrande = std::size_t{1} << 20;
 
 // What a backend provides to answer one call. Both methods: any thread; the backend
 // marshals the answer to the thread that owns the page.
@@ -25,6 +30,11 @@ class CanalDeRespuesta {
   // this channel cannot send ahead: the answer then carries the part itself. Any thread,
   // before resolver() or rechazar(), never at the same time as either.
   virtual bool adelantar(const std::vector<std::string>& ruta, std::string json);
+  // As adelantar(), for a part that is a JSON string: the Base64 text (standard alphabet, "="
+  // padding, one line) of `bytes`, which the page encodes itself. False as above, and then
+  // nothing was sent.
+  virtual bool adelantar_base64(const std::vector<std::string>& ruta,
+                                plataforma::MemoriaCompartida& bytes);
 
   // Keeps `algo` until the answer has been handed to the page. A backend that hands it over
   // later than resolver() returns takes `retenidos_` along; otherwise it goes with the channel.
@@ -54,6 +64,8 @@ class Respuesta {
 
   // See CanalDeRespuesta::adelantar; false once the call is answered.
   bool adelantar(const std::vector<std::string>& ruta, std::string json);
+  // See CanalDeRespuesta::adelantar_base64; `bytes` is taken only when it returns true.
+  bool adelantar_base64(const std::vector<std::string>& ruta, plataforma::MemoriaCompartida& bytes);
 
   // See CanalDeRespuesta::retener; once the call is answered, `algo` is let go at once.
   void retener(std::shared_ptr<void> algo);

@@ -8,8 +8,9 @@
 // A large value goes as a part of its own, placed at the empty path, and a large part goes in
 // shared memory that the web process extension maps and hands to the core script: through the
 // engine's message socket the bytes would cost a copy per socket write, and as a script value
-// here the engine would keep them until its collector ran. Without the extension, such a part
-// goes as any other.
+// here the engine would keep them until its collector ran. A part may also be raw bytes in
+// shared memory whose Base64 text it is, made by the page's engine. Without the extension, such
+// parts go as any other.
 #include "gtk.canal.hpp"
 
 #include <gio/gunixfdlist.h>
@@ -31,8 +32,6 @@ namespace marco::gtk {
 
 namespace {
 
-// From this size, a value goes as a part and a part goes in shared memory.
-constexpr std::size_t kRespuestaGrande = std::size_t{1} << 20;
 // Large replies come in bursts: the heap is trimmed once, a moment after the last of them.
 constexpr guint kEsperaDeRecorte = 200;
 // The message the extension answers.
@@ -53,9 +52,14 @@ void despues_de_una_respuesta_grande() {
       nullptr);
 }
 
+// Bytes in shared memory whose Base64 text is the part, as a JSON string: the page encodes it.
+struct Base64EnMemoria {
+  plataforma::MemoriaCompartida bytes;
+};
+
 // One part's JSON text: in this process's memory, or written to shared memory with a NUL
-// after it.
-using TextoDeParte = std::variant<std::string, plataforma::MemoriaCompartida>;
+// after it; or bytes to be encoded.
+using TextoDeParte = std::variant<std::string, plataforma::MemoriaCompartida, Base64EnMemoria>;
 
 TextoDeParte texto_de_parte(std::string json) {
   if (json.size() < kRespuestaGrande) return json;
@@ -109,7 +113,9 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
       TextoDeParte t = std::move(cola_.front());
       cola_.erase(cola_.begin());
       if (auto* m = std::get_if<plataforma::MemoriaCompartida>(&t)) {
-        if (enviar_a_la_extension(std::move(*m))) return;
+        if (enviar_a_la_extension(std::move(*m), false)) return;
+      } else if (auto* b = std::get_if<Base64EnMemoria>(&t)) {
+        if (enviar_a_la_extension(std::move(b->bytes), true)) return;
       } else {
         enviar_por_guion(std::get<std::string>(std::move(t)));
       }
@@ -158,19 +164,20 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
     g_variant_unref(variante);
   }
 
-  // True when the part is on its way and the queue waits for the extension's word.
-  bool enviar_a_la_extension(plataforma::MemoriaCompartida memoria) {
+  // True when the part is on its way and the queue waits for the extension's word. `base64`:
+  // the memory holds bytes whose Base64 text is the part, rather than the part's JSON text.
+  bool enviar_a_la_extension(plataforma::MemoriaCompartida memoria, bool base64) {
     if (!propio()) return false;
     GUnixFDList* fds = g_unix_fd_list_new();
     const gint indice = g_unix_fd_list_append(fds, memoria.descriptor(), nullptr);
     if (indice < 0) {
       g_object_unref(fds);
-      enviar_desde_memoria(std::move(memoria));
+      enviar_desde_memoria(std::move(memoria), base64);
       return false;
     }
     const std::string origen = origen_de(webkit_web_view_get_uri(vista_));
-    GVariant* parametros =
-        g_variant_new("(sdh)", origen.c_str(), g_ascii_strtod(id_.c_str(), nullptr), indice);
+    GVariant* parametros = g_variant_new("(sdhb)", origen.c_str(),
+                                         g_ascii_strtod(id_.c_str(), nullptr), indice, base64);
     WebKitUserMessage* mensaje =
         webkit_user_message_new_with_fd_list(kMensajeDeParte, parametros, fds);
     g_object_unref(fds);
@@ -178,8 +185,9 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
     struct Espera {
       std::shared_ptr<Entrega> entrega;
       plataforma::MemoriaCompartida memoria;
+      bool base64;
     };
-    auto* espera = new Espera{shared_from_this(), std::move(memoria)};
+    auto* espera = new Espera{shared_from_this(), std::move(memoria), base64};
     webkit_web_view_send_message_to_page(
         vista_, mensaje, nullptr,
         [](GObject* vista, GAsyncResult* resultado, gpointer datos) {
@@ -191,7 +199,7 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
           e->entrega->en_camino_ = false;
           if (error && g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR,
                                        WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
-            e->entrega->enviar_desde_memoria(std::move(e->memoria));
+            e->entrega->enviar_desde_memoria(std::move(e->memoria), e->base64);
           }
           if (error) g_error_free(error);
           despues_de_una_respuesta_grande();
@@ -202,7 +210,11 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
   }
 
   // No extension took it: the part goes as any other, read back from the shared memory.
-  void enviar_desde_memoria(plataforma::MemoriaCompartida memoria) {
+  void enviar_desde_memoria(plataforma::MemoriaCompartida memoria, bool base64) {
+    if (base64) {
+      enviar_base64_por_guion(memoria);
+      return;
+    }
     GMappedFile* mapa = g_mapped_file_new_from_fd(memoria.descriptor(), FALSE, nullptr);
     if (!mapa) return;
     GBytes* bytes = g_mapped_file_get_bytes(mapa);
@@ -212,6 +224,24 @@ class Entrega : public std::enable_shared_from_this<Entrega> {
     } else {
       g_bytes_unref(bytes);
     }
+  }
+
+  // The bytes' Base64 text as a JSON string, made here.
+  void enviar_base64_por_guion(const plataforma::MemoriaCompartida& memoria) {
+    if (!propio()) return;
+    std::string json = "\"";
+    if (memoria.tamano() > 0) {
+      GMappedFile* mapa = g_mapped_file_new_from_fd(memoria.descriptor(), FALSE, nullptr);
+      if (!mapa) return;
+      gchar* texto =
+          g_base64_encode(reinterpret_cast<const guchar*>(g_mapped_file_get_contents(mapa)),
+                          g_mapped_file_get_length(mapa));
+      g_mapped_file_unref(mapa);
+      json += texto;
+      g_free(texto);
+    }
+    json += '"';
+    enviar_por_guion(std::move(json));
   }
 
   static JSCValue* cadena(JSCContext* c, const std::string& texto) {
@@ -291,6 +321,15 @@ class CanalGtk : public CanalDeRespuesta {
     if (!puede_adelantar_ || respondida_) return false;
     rutas_.push_back(ruta);
     poner_parte(std::move(json));
+    return true;
+  }
+
+  bool adelantar_base64(const std::vector<std::string>& ruta,
+                        plataforma::MemoriaCompartida& bytes) override {
+    if (!puede_adelantar_ || respondida_) return false;
+    rutas_.push_back(ruta);
+    auto texto = std::make_shared<TextoDeParte>(Base64EnMemoria{std::move(bytes)});
+    en_hilo_principal([e = entrega_, texto] { e->poner_parte(std::move(*texto)); });
     return true;
   }
 

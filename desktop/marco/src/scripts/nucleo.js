@@ -43,11 +43,13 @@
   // another of the application finds no call of that number waiting there.
   let ultimaLlamada = window.crypto.getRandomValues(new Uint32Array(1))[0] * 2048;
 
-  // True when the call waits for it.
-  function recibirParte(id, texto) {
+  // True when the call waits for it. `esValor`: the text is the part's value (a string the
+  // native side made), not its JSON text.
+  function recibirParte(id, texto, esValor) {
     if (!adelantadas.has(id)) return false;
     let valor;
-    try { valor = deTexto(texto); } catch (e) { valor = e; }
+    if (esValor === true) valor = String(texto);
+    else try { valor = deTexto(texto); } catch (e) { valor = e; }
     let lista = adelantadas.get(id);
     if (lista === null) adelantadas.set(id, lista = []);
     lista.push(valor);
