@@ -7,12 +7,15 @@
 namespace plataforma {
 
 void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
-  constexpr std::uintptr_t kGrande = std::uintptr_t{2} << 20;
-  const auto desde = (reinterpret_cast<std::uintptr_t>(inicio) + kGrande - 1) & ~(kGrande - 1);
-  const auto hasta = (reinterpret_cast<std::uintptr_t>(inicio) + bytes) & ~(kGrande - 1);
-  if (hasta <= desde) return;
+  constexpr std::size_t kGrande = std::size_t{2} << 20;
+  auto* p = static_cast<char*>(inicio);
+  // From the first large-page boundary, whole large pages only.
+  const std::size_t salto = (kGrande - reinterpret_cast<std::uintptr_t>(p) % kGrande) % kGrande;
+  if (bytes <= salto) return;
+  const std::size_t largo = (bytes - salto) & ~(kGrande - 1);
+  if (largo == 0) return;
   // A hint: a refusal (no transparent large pages here) leaves the buffer as it was.
-  ::madvise(reinterpret_cast<void*>(desde), hasta - desde, MADV_HUGEPAGE);
+  ::madvise(p + salto, largo, MADV_HUGEPAGE);
 }
 
 }  // namespace plataforma

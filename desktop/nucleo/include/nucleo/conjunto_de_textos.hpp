@@ -15,7 +15,7 @@ namespace nucleo {
 
 namespace detalle_conjunto {
 
-__extension__ typedef unsigned __int128 u128;
+__extension__ using u128 = unsigned __int128;
 
 inline std::uint64_t mezclar(std::uint64_t a, std::uint64_t b) {
   const u128 p = static_cast<u128>(a) * b;

@@ -169,7 +169,8 @@ void LectorCsv::incorporar_filas(detalle::FilasDeDatos&& filas) {
         for (std::size_t f = 0; f < k; ++f) bytes += filas.celda(f, columnas, c).size() + 3;
         const double estimados = static_cast<double>(bytes) * 1.2 * static_cast<double>(previstas) /
                                  static_cast<double>(k);
-        muestra_[c].reservar(static_cast<std::size_t>(std::min<double>(estimados, bytes_max)));
+        muestra_[c].reservar(
+            static_cast<std::size_t>(std::min(estimados, static_cast<double>(bytes_max))));
       }
     }
     // The profiler writes them, column by column.

@@ -218,7 +218,7 @@ inline std::size_t Tokenizador::largo_de_texto(const unsigned char* p, std::size
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
     const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comilla), _mm_cmpeq_epi8(v, cr)),
                                    _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, sep)));
-    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(m));
     if (bits != 0) return j + static_cast<std::size_t>(__builtin_ctz(bits));
   }
 #endif
