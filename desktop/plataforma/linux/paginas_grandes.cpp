@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
 
 namespace plataforma {
 
@@ -13,6 +14,32 @@ void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
   if (hasta <= desde) return;
   // A hint: a refusal (no transparent large pages here) leaves the buffer as it was.
   ::madvise(reinterpret_cast<void*>(desde), hasta - desde, MADV_HUGEPAGE);
+}
+
+namespace {
+std::size_t redondear(std::size_t bytes) {
+  return (bytes + kPaginaGrande - 1) & ~(kPaginaGrande - 1);
+}
+}  // namespace
+
+void* mapear_paginas_grandes(std::size_t bytes) {
+  const std::size_t tam = redondear(bytes);
+  // A large page more than needed, then the ends cut off: the mapping starts on a large page.
+  void* m = ::mmap(nullptr, tam + kPaginaGrande, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  const auto base = reinterpret_cast<std::uintptr_t>(m);
+  const auto inicio = (base + kPaginaGrande - 1) & ~(kPaginaGrande - 1);
+  if (inicio > base) ::munmap(m, inicio - base);
+  if (const std::size_t cola = base + kPaginaGrande - inicio; cola > 0) {
+    ::munmap(reinterpret_cast<void*>(inicio + tam), cola);
+  }
+  ::madvise(reinterpret_cast<void*>(inicio), tam, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(inicio);
+}
+
+void desmapear_paginas_grandes(void* p, std::size_t bytes) noexcept {
+  ::munmap(p, redondear(bytes));
 }
 
 }  // namespace plataforma
