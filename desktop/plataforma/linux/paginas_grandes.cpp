@@ -28,14 +28,14 @@ void* mapear_paginas_grandes(std::size_t bytes) {
   void* m = ::mmap(nullptr, tam + kPaginaGrande, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
-  const auto base = reinterpret_cast<std::uintptr_t>(m);
-  const auto inicio = (base + kPaginaGrande - 1) & ~(kPaginaGrande - 1);
-  if (inicio > base) ::munmap(m, inicio - base);
-  if (const std::size_t cola = base + kPaginaGrande - inicio; cola > 0) {
-    ::munmap(reinterpret_cast<void*>(inicio + tam), cola);
-  }
-  ::madvise(reinterpret_cast<void*>(inicio), tam, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(inicio);
+  auto* base = static_cast<char*>(m);
+  const std::size_t salto =
+      (kPaginaGrande - reinterpret_cast<std::uintptr_t>(base) % kPaginaGrande) % kPaginaGrande;
+  char* inicio = base + salto;
+  if (salto > 0) ::munmap(base, salto);
+  if (const std::size_t cola = kPaginaGrande - salto; cola > 0) ::munmap(inicio + tam, cola);
+  ::madvise(inicio, tam, MADV_HUGEPAGE);
+  return inicio;
 }
 
 void desmapear_paginas_grandes(void* p, std::size_t bytes) noexcept {
