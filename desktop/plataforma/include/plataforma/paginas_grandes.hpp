@@ -21,8 +21,8 @@ void* mapear_paginas_grandes(std::size_t bytes);
 void desmapear_paginas_grandes(void* p, std::size_t bytes) noexcept;
 
 // An allocator for containers that grow large and are filled at once (tables, arrays of
-// many entries): a block of a large page or more is mapped apart in large pages. Smaller ones are
-// as from `new`. Any thread.
+// many entries): a block of a quarter of a large page or more is mapped apart in large pages (so it
+// may hold a whole large page while it lives). Smaller ones are as from `new`. Any thread.
 template <class T>
 struct AsignadorDePaginasGrandes {
   using value_type = T;
@@ -32,11 +32,11 @@ struct AsignadorDePaginasGrandes {
 
   T* allocate(std::size_t n) {
     const std::size_t bytes = n * sizeof(T);
-    if (bytes < kPaginaGrande) return static_cast<T*>(::operator new(bytes));
+    if (bytes < kPaginaGrande / 4) return static_cast<T*>(::operator new(bytes));
     return static_cast<T*>(mapear_paginas_grandes(bytes));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kPaginaGrande) {
+    if (n * sizeof(T) < kPaginaGrande / 4) {
       ::operator delete(p);
     } else {
       desmapear_paginas_grandes(p, n * sizeof(T));
