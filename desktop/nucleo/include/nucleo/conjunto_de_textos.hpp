@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plataforma/paginas_grandes.hpp"
+
 namespace nucleo {
 
 namespace detalle_conjunto {
@@ -114,12 +116,13 @@ class ConjuntoDeTextos {
   void crecer();
 
   std::uint64_t semilla_[2];
-  std::vector<Ranura> ranuras_;
+  // The slots and the long texts' places: a set near its cap fills megabytes of fresh memory.
+  std::vector<Ranura, plataforma::AsignadorDePaginasGrandes<Ranura>> ranuras_;
   std::size_t mascara_ = 0;
   unsigned desplazamiento_ = 0;  // 24 less the table's log2 size
   std::size_t cuenta_ = 0;
   // The texts of more than 8 bytes, in blocks that never move: growing copies no text.
-  std::vector<std::string_view> largos_;
+  std::vector<std::string_view, plataforma::AsignadorDePaginasGrandes<std::string_view>> largos_;
   std::vector<std::unique_ptr<char[]>> bloques_;
   char* libre_ = nullptr;
   std::size_t queda_ = 0;

@@ -82,8 +82,8 @@ bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k,
 
 void ConjuntoDeTextos::soltar() {
   suelto_ = true;
-  std::vector<Ranura>().swap(ranuras_);
-  std::vector<std::string_view>().swap(largos_);
+  decltype(ranuras_)().swap(ranuras_);
+  decltype(largos_)().swap(largos_);
   std::vector<std::unique_ptr<char[]>>().swap(bloques_);
   libre_ = nullptr;
   queda_ = 0;
@@ -91,7 +91,7 @@ void ConjuntoDeTextos::soltar() {
 
 void ConjuntoDeTextos::crecer() {
   // The slot keeps the hash bits its place comes from: no text is read or hashed again.
-  std::vector<Ranura> viejas(ranuras_.size() * 2);
+  decltype(ranuras_) viejas(ranuras_.size() * 2);
   viejas.swap(ranuras_);
   mascara_ = ranuras_.size() - 1;
   --desplazamiento_;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plataforma/paginas_grandes.hpp"
 #include "tokenizador.hpp"
 
 namespace nucleo::detalle {
@@ -22,7 +23,8 @@ struct Celda {
 
 struct FilasDeDatos {
   std::string bytes;
-  std::vector<Celda> celdas;  // row after row, one per column
+  // Row after row, one per column: megabytes a batch, fresh for the first batches.
+  std::vector<Celda, plataforma::AsignadorDePaginasGrandes<Celda>> celdas;
   // Per row: the position, in the reader's input, of the byte that ended it.
   std::vector<std::uint64_t> fines;
   std::size_t filas = 0;

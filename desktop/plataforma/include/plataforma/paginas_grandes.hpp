@@ -11,4 +11,41 @@ namespace plataforma {
 // declines it. Any thread; call it before the buffer is written.
 void preferir_paginas_grandes(void* inicio, std::size_t bytes);
 
+inline constexpr std::size_t kPaginaGrande = std::size_t{2} << 20;
+
+// Fresh memory of its own, zeroed, in whole large pages with the hint above: given back to the
+// system when freed, so the large pages do not stay behind in the allocator's heaps, where any
+// small block would make a whole one resident. Throws std::bad_alloc. Any thread.
+void* mapear_paginas_grandes(std::size_t bytes);
+// `bytes` as given to mapear_paginas_grandes().
+void desmapear_paginas_grandes(void* p, std::size_t bytes) noexcept;
+
+// An allocator for containers that grow large and are filled at once (tables, arrays of
+// many entries): a block of a quarter of a large page or more is mapped apart in large pages (so it
+// may hold a whole large page while it lives). Smaller ones are as from `new`. Any thread.
+template <class T>
+struct AsignadorDePaginasGrandes {
+  using value_type = T;
+  AsignadorDePaginasGrandes() = default;
+  template <class U>
+  AsignadorDePaginasGrandes(const AsignadorDePaginasGrandes<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kPaginaGrande / 4) return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(mapear_paginas_grandes(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) < kPaginaGrande / 4) {
+      ::operator delete(p);
+    } else {
+      desmapear_paginas_grandes(p, n * sizeof(T));
+    }
+  }
+  template <class U>
+  bool operator==(const AsignadorDePaginasGrandes<U>&) const noexcept {
+    return true;
+  }
+};
+
 }  // namespace plataforma
