@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -58,8 +59,8 @@ class Runtime {
   void reanudar(FuncionUnica continuacion);
 
   // Starts a task and drops its handle. Any thread. Tasks started from outside the workers
-  // queue up for one worker to hand out, so that a burst of page calls does not cost the main
-  // thread a thread wake-up per call. While terminar_tareas() runs, the task is dropped
+  // queue up for a worker to start one after another, so that a burst of page calls costs
+  // neither the main thread nor the workers a thread wake-up per call. While terminar_tareas() runs, the task is dropped
   // unstarted instead (a page call inside it is then rejected by its reply's destructor).
   void lanzar(asio::awaitable<void> tarea);
 
@@ -95,8 +96,9 @@ class Runtime {
   std::atomic<std::uint64_t> ultimo_id_{0};
   // Released before the context: tasks not yet handed out hold its executor.
   std::mutex pendientes_mutex_;
-  std::vector<asio::awaitable<void>> pendientes_;
-  bool reparto_pedido_ = false;
+  std::deque<asio::awaitable<void>> pendientes_;
+  // Workers handing out tasks and not running one, and hand-outs posted and not yet begun.
+  unsigned repartidores_ = 0;
   std::mutex reanudar_mutex_;
   std::vector<FuncionUnica> reanudables_;
   bool reanudar_pedido_ = false;
