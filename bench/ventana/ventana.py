@@ -149,13 +149,18 @@ def gasto_de_ui(d, binario):
                 campos = f.read().rsplit(")", 1)[1].split()
             cpu = (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
             vol = invol = 0
+            # Threads that have ended are not counted (GLib's come and go).
             for t in os.listdir(f"/proc/{p}/task"):
-                with open(f"/proc/{p}/task/{t}/status") as f:
-                    for l in f:
-                        if l.startswith("voluntary_ctxt_switches"):
-                            vol += int(l.split()[1])
-                        elif l.startswith("nonvoluntary_ctxt_switches"):
-                            invol += int(l.split()[1])
+                try:
+                    with open(f"/proc/{p}/task/{t}/status") as f:
+                        lineas = f.readlines()
+                except OSError:
+                    continue
+                for l in lineas:
+                    if l.startswith("voluntary_ctxt_switches"):
+                        vol += int(l.split()[1])
+                    elif l.startswith("nonvoluntary_ctxt_switches"):
+                        invol += int(l.split()[1])
             return cpu, vol, invol
         except OSError:
             continue

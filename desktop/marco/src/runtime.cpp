@@ -1,8 +1,9 @@
 #include "marco/runtime.hpp"
 
 #include <algorithm>
-#include <mutex>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace marco {
@@ -132,6 +133,20 @@ void Runtime::repartir() {
     std::this_thread::yield();
     b.lock();
   }
+}
+
+void Runtime::lanzar_bloqueante(FuncionUnica trabajo) {
+  {
+    std::lock_guard b(cierre_mutex_);
+    if (cerrado_) return;
+    ++en_curso_;
+  }
+  // Counted down however the job ends, run or dropped by a stopped pool.
+  struct Descontar {
+    void operator()(Runtime* rt) const { rt->tarea_terminada(); }
+  };
+  bloqueante_.poner([cuenta = std::unique_ptr<Runtime, Descontar>(this),
+                     t = std::move(trabajo)]() mutable { t(); });
 }
 
 void Runtime::reanudar(FuncionUnica continuacion) {

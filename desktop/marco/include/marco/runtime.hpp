@@ -20,8 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -60,9 +60,15 @@ class Runtime {
 
   // Starts a task and drops its handle. Any thread. Tasks started from outside the workers
   // queue up for a worker to start one after another, so that a burst of page calls costs
-  // neither the main thread nor the workers a thread wake-up per call. While terminar_tareas() runs, the task is dropped
-  // unstarted instead (a page call inside it is then rejected by its reply's destructor).
+  // neither the main thread nor the workers a thread wake-up per call. While terminar_tareas()
+  // runs, the task is dropped unstarted instead (a page call inside it is then rejected by its
+  // reply's destructor).
   void lanzar(asio::awaitable<void> tarea);
+
+  // Runs a job that blocks from start to end, with nothing to await, on the blocking pool,
+  // counted as a task: no worker is woken for it. While terminar_tareas() runs, the job is
+  // dropped unrun instead. The job must not throw. Any thread.
+  void lanzar_bloqueante(FuncionUnica trabajo);
 
   std::uint64_t siguiente_id() { return ++ultimo_id_; }
 
