@@ -137,14 +137,12 @@ const llamar = arguments[0] !== 'desnuda'
 })().catch(e => hecho(String(e)));
 """
 
-def gasto_de_ui(d, binario):
+def gasto_de_ui(d):
     """CPU seconds (user + system) and context switches (voluntary, involuntary; all threads)
-    of the program's UI process so far."""
-    real = os.path.realpath(binario)
-    for p in descendientes(d.service.process.pid):
+    of the program's UI process so far: the driver's child (the wrapper execs the program)."""
+    driver = d.service.process.pid
+    for p in (p for p, padre in padres().items() if padre == driver):
         try:
-            if os.path.realpath(f"/proc/{p}/exe") != real:
-                continue
             with open(f"/proc/{p}/stat") as f:
                 campos = f.read().rsplit(")", 1)[1].split()
             cpu = (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
@@ -173,11 +171,11 @@ def ida_y_vuelta(binario, nombre, llamada):
         esperar_carga(d)
         # The window's first paints run in the web process right after the load.
         time.sleep(1.0)
-        antes = gasto_de_ui(d, binario)
+        antes = gasto_de_ui(d)
         r = d.execute_async_script(IDA_Y_VUELTA, llamada)
         if isinstance(r, str):
             raise RuntimeError(r)
-        despues = gasto_de_ui(d, binario)
+        despues = gasto_de_ui(d)
         gasto = tuple(b - a for a, b in zip(antes, despues)) if antes and despues else None
         return r[0], r[1], gasto
     finally:
