@@ -137,16 +137,47 @@ const llamar = arguments[0] !== 'desnuda'
 })().catch(e => hecho(String(e)));
 """
 
+def gasto_de_ui(d):
+    """CPU seconds (user + system) and context switches (voluntary, involuntary; all threads)
+    of the program's UI process so far: the driver's child (the wrapper execs the program)."""
+    driver = d.service.process.pid
+    for p in (p for p, padre in padres().items() if padre == driver):
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+            cpu = (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
+            vol = invol = 0
+            # Threads that have ended are not counted (GLib's come and go).
+            for t in os.listdir(f"/proc/{p}/task"):
+                try:
+                    with open(f"/proc/{p}/task/{t}/status") as f:
+                        lineas = f.readlines()
+                except OSError:
+                    continue
+                for l in lineas:
+                    if l.startswith("voluntary_ctxt_switches"):
+                        vol += int(l.split()[1])
+                    elif l.startswith("nonvoluntary_ctxt_switches"):
+                        invol += int(l.split()[1])
+            return cpu, vol, invol
+        except OSError:
+            continue
+    return None
+
+
 def ida_y_vuelta(binario, nombre, llamada):
     d = sesion(binario, nombre)
     try:
         esperar_carga(d)
         # The window's first paints run in the web process right after the load.
         time.sleep(1.0)
+        antes = gasto_de_ui(d)
         r = d.execute_async_script(IDA_Y_VUELTA, llamada)
         if isinstance(r, str):
             raise RuntimeError(r)
-        return r
+        despues = gasto_de_ui(d)
+        gasto = tuple(b - a for a, b in zip(antes, despues)) if antes and despues else None
+        return r[0], r[1], gasto
     finally:
         d.quit()
 
@@ -196,13 +227,16 @@ def llamadas(zavel, desnuda, antes=None):
     if antes:
         par.append(("antes", antes, "Zavel"))
     claves = [c for c, _, _ in par]
-    de_10, de_100, medias, rafagas, sesiones, secuencias = ({c: [] for c in claves} for _ in range(6))
+    de_10, de_100, medias, rafagas, sesiones, secuencias, gastos = (
+        {c: [] for c in claves} for _ in range(7))
     for ronda in range(rondas):
         # Which program goes first changes from round to round, so that none always follows
         # another's teardown.
         k = ronda % len(par)
         for clave, binario, nombre in par[k:] + par[:k]:
-            m, r = ida_y_vuelta(binario, nombre, clave)
+            m, r, gasto = ida_y_vuelta(binario, nombre, clave)
+            if gasto:
+                gastos[clave].append(gasto)
             de_10[clave].extend((m[i + 1] - m[i]) / 10 for i in range(len(m) - 1))
             cientos = [(m[i + 10] - m[i]) / 100 for i in range(0, len(m) - 10, 10)]
             de_100[clave].extend(cientos)
@@ -234,6 +268,13 @@ def llamadas(zavel, desnuda, antes=None):
               f"  median of paired sessions {pareadas(sesiones, clave):.3f}")
     if antes:
         print(f"  zavel / antes: median of paired sessions {pareadas(sesiones, 'zavel', 'antes'):.3f}")
+    print("UI process per session (1,100 sequential calls and 17 bursts; median of sessions)")
+    for clave in claves:
+        g = gastos[clave]
+        if g:
+            print(f"  {clave:8s} CPU {statistics.median(x[0] for x in g):6.2f} s"
+                  f"  voluntary switches {statistics.median(x[1] for x in g):8.0f}"
+                  f"  involuntary {statistics.median(x[2] for x in g):7.0f}")
 
 
 def main():

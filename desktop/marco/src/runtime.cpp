@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace marco {
@@ -93,37 +95,58 @@ void Runtime::lanzar(asio::awaitable<void> tarea) {
   {
     std::lock_guard b(pendientes_mutex_);
     pendientes_.push_back(contada(std::move(tarea)));
-    pedir = !std::exchange(reparto_pedido_, true);
+    if (repartidores_ == 0) {
+      ++repartidores_;
+      pedir = true;
+    }
   }
   if (pedir) asio::post(contexto_, [this] { repartir(); });
 }
 
 void Runtime::repartir() {
-  // Calls come in bursts: this worker hands out what arrives and waits a moment for more
-  // before the next start has to wake a worker again. Each task is posted, not run here: a
-  // body that blocks (a native dialog) must hold up no other call.
+  // Calls come in bursts: this worker starts what arrives, each task running here until its
+  // first wait, and waits a moment for more before the next start has to wake a worker again.
+  // A body that blocks (a native dialog) must hold up no other call: while a task runs here,
+  // another worker is asked to go on with what is left, unless one already is.
   auto hasta = std::chrono::steady_clock::now() + kEsperaDeReparto;
+  std::unique_lock b(pendientes_mutex_);
   for (;;) {
-    std::vector<asio::awaitable<void>> lote;
-    {
-      std::lock_guard b(pendientes_mutex_);
-      lote.swap(pendientes_);
-      if (lote.empty() && std::chrono::steady_clock::now() >= hasta) {
-        reparto_pedido_ = false;
-        return;
-      }
-    }
-    if (lote.empty()) {
-      std::this_thread::yield();
+    if (!pendientes_.empty()) {
+      asio::awaitable<void> tarea = std::move(pendientes_.front());
+      pendientes_.pop_front();
+      --repartidores_;
+      const bool relevo = !pendientes_.empty() && repartidores_ == 0;
+      if (relevo) ++repartidores_;
+      b.unlock();
+      if (relevo) asio::post(contexto_, [this] { repartir(); });
+      asio::co_spawn(contexto_, std::move(tarea), asio::detached);
+      b.lock();
+      ++repartidores_;
+      hasta = std::chrono::steady_clock::now() + kEsperaDeReparto;
       continue;
     }
-    for (auto& tarea : lote) {
-      asio::post(contexto_, [this, t = std::move(tarea)]() mutable {
-        asio::co_spawn(contexto_, std::move(t), asio::detached);
-      });
+    if (std::chrono::steady_clock::now() >= hasta) {
+      --repartidores_;
+      return;
     }
-    hasta = std::chrono::steady_clock::now() + kEsperaDeReparto;
+    b.unlock();
+    std::this_thread::yield();
+    b.lock();
   }
+}
+
+void Runtime::lanzar_bloqueante(FuncionUnica trabajo) {
+  {
+    std::lock_guard b(cierre_mutex_);
+    if (cerrado_) return;
+    ++en_curso_;
+  }
+  // Counted down however the job ends, run or dropped by a stopped pool.
+  struct Descontar {
+    void operator()(Runtime* rt) const { rt->tarea_terminada(); }
+  };
+  bloqueante_.poner([cuenta = std::unique_ptr<Runtime, Descontar>(this),
+                     t = std::move(trabajo)]() mutable { t(); });
 }
 
 void Runtime::reanudar(FuncionUnica continuacion) {

@@ -95,5 +95,33 @@ TEST(Runtime, TerminarTareasEsperaLasQueCorrenYRechazaLasNuevas) {
   EXPECT_EQ(despues.get_future().wait_for(10s), std::future_status::ready);
 }
 
+// A job that blocks from start to end goes to the pool as a task: one that holds its thread holds
+// up no other, the end waits for it, and one that arrives during the end is dropped unrun.
+TEST(Runtime, LosTrabajosBloqueantesCuentanComoTareas) {
+  Runtime rt(2, 2);
+  std::promise<void> soltar;
+  std::promise<void> dentro;
+  rt.lanzar_bloqueante([s = soltar.get_future().share(), &dentro] {
+    dentro.set_value();
+    s.wait();
+  });
+  ASSERT_EQ(dentro.get_future().wait_for(10s), std::future_status::ready);
+  std::promise<void> hecho;
+  rt.lanzar_bloqueante([&hecho] { hecho.set_value(); });
+  EXPECT_EQ(hecho.get_future().wait_for(10s), std::future_status::ready);
+
+  std::promise<void> rechazado;
+  int vueltas = 0;
+  EXPECT_FALSE(rt.terminar_tareas(50ms, [&] {
+    if (++vueltas == 1) rt.lanzar_bloqueante([&rechazado] { rechazado.set_value(); });
+    std::this_thread::sleep_for(1ms);
+  }));
+  EXPECT_EQ(rt.tareas_en_curso(), 1u);
+  soltar.set_value();
+  EXPECT_TRUE(rt.terminar_tareas(10s, [] { std::this_thread::sleep_for(1ms); }));
+  EXPECT_EQ(rt.tareas_en_curso(), 0u);
+  EXPECT_NE(rechazado.get_future().wait_for(0s), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace marco

@@ -1,4 +1,4 @@
-// `zv_huella`: the fingerprint of one granted file.
+// `zv_huella`: the fingerprint of one granted file; a blocking command.
 #include "archivos/archivos_frases.hpp"
 #include "archivos/autorizadas.hpp"
 #include "archivos/concedidos.hpp"
@@ -9,10 +9,10 @@
 
 namespace zavel::comandos {
 
-asio::awaitable<ResultadoDeOrden> zv_huella(marco::Llamada& llamada) {
+ResultadoDeOrden zv_huella(marco::Llamada& llamada) {
   auto pedido =
       todos(estado<archivos::Autorizadas>(llamada), argumento<std::string>(llamada, "ruta"));
-  if (!pedido) co_return std::move(pedido).como_error();
+  if (!pedido) return std::move(pedido).como_error();
   auto [est, ruta] = std::move(pedido).valor();
 
   // The path opened once and checked by what was opened, then that same file read.
@@ -20,7 +20,7 @@ asio::awaitable<ResultadoDeOrden> zv_huella(marco::Llamada& llamada) {
     return archivos::abrir_concedido(*e, r).and_then(
         [](plataforma::ArchivoDeLectura archivo) { return archivos::firmar_archivo(archivo); });
   };
-  co_return co_await en_el_pool(archivos::kPrefijoHuella, firmar);
+  return en_este_hilo(archivos::kPrefijoHuella, firmar);
 }
 
 }  // namespace zavel::comandos

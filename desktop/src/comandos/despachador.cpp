@@ -11,10 +11,12 @@ namespace zavel::comandos {
 
 namespace {
 
-// One of the two is set: inline bodies run on the main thread, tasks on the runtime.
+// One of the three is set: inline bodies run on the main thread, tasks on the runtime, blocking
+// bodies on its blocking pool.
 struct CuerpoDeOrden {
   CuerpoEnLinea en_linea;
   CuerpoDeTarea tarea;
+  CuerpoEnLinea bloqueante = nullptr;
 };
 
 using Orden = marco::Operacion<CuerpoDeOrden>;
@@ -41,7 +43,7 @@ constexpr marco::TablaDeOperaciones<CuerpoDeOrden, 22> kOrdenes{
     Orden{"zv_abrir", {nullptr, zv_abrir}},
     Orden{"zv_bloque", {nullptr, zv_bloque}},
     Orden{"zv_leer_bytes", {nullptr, zv_leer_bytes}},
-    Orden{"zv_huella", {nullptr, zv_huella}},
+    Orden{"zv_huella", {nullptr, nullptr, zv_huella}},
 };
 static_assert(marco::nombres_unicos(kOrdenes), "two commands share a name");
 
@@ -70,6 +72,17 @@ asio::awaitable<void> correr_tarea(marco::Llamada llamada, CuerpoDeTarea cuerpo)
   }
 }
 
+// On a pool thread: the whole call, answered here.
+void correr_bloqueante(marco::Llamada& llamada, CuerpoEnLinea cuerpo) {
+  try {
+    marco::leer_argumentos(llamada.argumentos);
+    contestar(llamada, cuerpo(llamada));
+  } catch (...) {
+    llamada.respuesta.error(marco::descripcion_de_tarea_fallida(
+        marco::Runtime::global().siguiente_id(), std::current_exception()));
+  }
+}
+
 }  // namespace
 
 bool despachar_comando(marco::Llamada&& llamada) {
@@ -86,6 +99,13 @@ bool despachar_comando(marco::Llamada&& llamada) {
       propia.respuesta.error(marco::descripcion_de_tarea_fallida(
           marco::Runtime::global().siguiente_id(), std::current_exception()));
     }
+    return true;
+  }
+  if (orden->cuerpo.bloqueante != nullptr) {
+    marco::Runtime::global().lanzar_bloqueante(
+        [propia = std::move(llamada), cuerpo = orden->cuerpo.bloqueante]() mutable {
+          correr_bloqueante(propia, cuerpo);
+        });
     return true;
   }
   marco::Runtime::global().lanzar(correr_tarea(std::move(llamada), orden->cuerpo.tarea));

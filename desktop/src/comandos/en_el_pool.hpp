@@ -1,6 +1,9 @@
-// Blocking work of a command: run on the blocking pool and awaited without holding a worker.
+// Blocking work of a command: run on the blocking pool and awaited without holding a worker, or
+// run in place by a blocking command.
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -43,6 +46,24 @@ auto en_el_pool(std::string_view prefijo, F& trabajo)
     co_return e;
   }
   co_return std::move(tarea).valor();
+}
+
+// The same for the body of a blocking command, already on a pool thread: trabajo() runs here,
+// and an exception that escapes it gives the same failure as on the pool.
+template <class F>
+auto en_este_hilo(std::string_view prefijo, F& trabajo) ->
+    typename detalle::Aplanado<std::invoke_result_t<F&>>::tipo {
+  const std::uint64_t id = marco::Runtime::global().siguiente_id();
+  std::exception_ptr escapada;
+  try {
+    return trabajo();
+  } catch (...) {
+    escapada = std::current_exception();
+  }
+  Error e = fallo(marco::descripcion_de_tarea_fallida(id, escapada),
+                  marco::clase_de_tarea_fallida(escapada));
+  e.texto.insert(0, prefijo);
+  return e;
 }
 
 }  // namespace zavel::comandos

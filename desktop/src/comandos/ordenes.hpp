@@ -29,6 +29,8 @@ asio::awaitable<ResultadoDeOrden> zv_elegir_archivo(marco::Llamada& llamada);
 asio::awaitable<ResultadoDeOrden> zv_abrir(marco::Llamada& llamada);
 asio::awaitable<ResultadoDeOrden> zv_bloque(marco::Llamada& llamada);
 asio::awaitable<ResultadoDeOrden> zv_leer_bytes(marco::Llamada& llamada);
-asio::awaitable<ResultadoDeOrden> zv_huella(marco::Llamada& llamada);
+
+// Blocking from start to end: run on the blocking pool, no worker involved.
+ResultadoDeOrden zv_huella(marco::Llamada& llamada);
 
 }  // namespace zavel::comandos

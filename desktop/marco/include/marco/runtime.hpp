@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -58,10 +59,16 @@ class Runtime {
   void reanudar(FuncionUnica continuacion);
 
   // Starts a task and drops its handle. Any thread. Tasks started from outside the workers
-  // queue up for one worker to hand out, so that a burst of page calls does not cost the main
-  // thread a thread wake-up per call. While terminar_tareas() runs, the task is dropped
-  // unstarted instead (a page call inside it is then rejected by its reply's destructor).
+  // queue up for a worker to start one after another, so that a burst of page calls costs
+  // neither the main thread nor the workers a thread wake-up per call. While terminar_tareas()
+  // runs, the task is dropped unstarted instead (a page call inside it is then rejected by its
+  // reply's destructor).
   void lanzar(asio::awaitable<void> tarea);
+
+  // Runs a job that blocks from start to end, with nothing to await, on the blocking pool,
+  // counted as a task: no worker is woken for it. While terminar_tareas() runs, the job is
+  // dropped unrun instead. The job must not throw. Any thread.
+  void lanzar_bloqueante(FuncionUnica trabajo);
 
   std::uint64_t siguiente_id() { return ++ultimo_id_; }
 
@@ -95,8 +102,9 @@ class Runtime {
   std::atomic<std::uint64_t> ultimo_id_{0};
   // Released before the context: tasks not yet handed out hold its executor.
   std::mutex pendientes_mutex_;
-  std::vector<asio::awaitable<void>> pendientes_;
-  bool reparto_pedido_ = false;
+  std::deque<asio::awaitable<void>> pendientes_;
+  // Workers handing out tasks and not running one, and hand-outs posted and not yet begun.
+  unsigned repartidores_ = 0;
   std::mutex reanudar_mutex_;
   std::vector<FuncionUnica> reanudables_;
   bool reanudar_pedido_ = false;
