@@ -40,8 +40,12 @@ bool es_html(WebKitFrame* marco) {
   return html;
 }
 
-// The part's JSON text, without the NUL the shell ends it with, copied into a string.
-JSCValue* texto_de_json(JSCContext* contexto, const MapaDeLectura* mapa) {
+// The part's JSON text, without the NUL the shell ends it with, copied into a string; null when
+// the memory holds bytes that cannot be mapped (the part is then not delivered). Empty shared
+// memory cannot be mapped: it holds no bytes.
+JSCValue* texto_de_json(JSCContext* contexto, int fd) {
+  const auto mapa = MapaDeLectura::de(fd);
+  if (!mapa && plataforma::bytes_en(fd).value_or(1) != 0) return nullptr;
   std::size_t tam = mapa ? mapa->tamano() : 0;
   if (tam > 0 && mapa->datos()[tam - 1] == '\0') --tam;
   GBytes* bytes = g_bytes_new_static(tam > 0 ? mapa->datos() : "", tam);
@@ -130,9 +134,7 @@ bool entregar(WebKitWebPage* pagina, const char* origen, double id, int fd, bool
   JSCContext* contexto = webkit_frame_get_js_context(marco);
   JSCValue* global = jsc_context_get_value(contexto, "__MARCO__");
   if (jsc_value_is_object(global)) {
-    // Empty shared memory cannot be mapped: it holds no bytes.
-    JSCValue* texto =
-        base64 ? texto_de_base64(marco, fd) : texto_de_json(contexto, MapaDeLectura::de(fd).get());
+    JSCValue* texto = base64 ? texto_de_base64(marco, fd) : texto_de_json(contexto, fd);
     if (texto) {
       // The third argument tells the core script that the text is the value itself.
       JSCValue* r =
