@@ -10,7 +10,8 @@ names the generator if it is not in ../shared/bench); nothing is committed.
 1. zv_abrir from the page on the 1 GiB file, from the call to the resolved promise (the check,
    the blocking pool, the reply's writing and its delivery to the page, with a progress listener
    in the page; also the time from its last progress event, the end of the reading, to the
-   promise), against zavel-leer of the same build on the same file (the native core alone,
+   promise: the page runs the events after it has taken in the columns sent ahead, so that time
+   leaves their cost out), against zavel-leer of the same build on the same file (the native core alone,
    reply written to /dev/null), the two alternating round by round. Target: ratio under 1.10.
    The same pair with no sample kept (muestraMax 0, zavel-leer --muestra 0) follows in each round:
    its ratio is the shell's own cost, and what the full pair costs beyond it is the sample's
