@@ -10,8 +10,12 @@ names the generator if it is not in ../shared/bench); nothing is committed.
 1. zv_abrir from the page on the 1 GiB file, from the call to the resolved promise (the check,
    the blocking pool, the reply's writing and its delivery to the page, with a progress listener
    in the page; also the time from its last progress event, the end of the reading, to the
-   promise), against zavel-leer of the same build on the same file (the native core alone,
+   promise: the page runs the events after it has taken in the columns sent ahead, so that time
+   leaves their cost out), against zavel-leer of the same build on the same file (the native core alone,
    reply written to /dev/null), the two alternating round by round. Target: ratio under 1.10.
+   The same pair with no sample kept (muestraMax 0, zavel-leer --muestra 0) follows in each round:
+   its ratio is the shell's own cost, and what the full pair costs beyond it is the sample's
+   columns (about 46 MB of JSON) being taken in by the page.
 2. zv_leer_bytes of a 100 MiB file, MB/s from the call to the resolved promise, against
    `base64 -w0` of the same file to /dev/null (coreutils: read and encode, no page).
 MB = 10^6 bytes. One unmeasured warm-up of each figure first; the page cache is warm.
@@ -76,18 +80,19 @@ def segundos_de(orden):
     return time.perf_counter() - t0
 
 
-def en_la_pagina(d, orden, ruta):
+def en_la_pagina(d, orden, ruta, **mas):
     """Milliseconds from invoke to the resolved promise, measured in the page, and a few fields."""
     r = d.execute_async_script(
         "const hecho = arguments[arguments.length - 1];"
         "const t0 = performance.now();"
-        "window.__MARCO__.invoke(arguments[0], {ruta: arguments[1]}).then(r => {"
+        "window.__MARCO__.invoke(arguments[0], Object.assign({ruta: arguments[1]}, arguments[2]))"
+        ".then(r => {"
         "  const ms = performance.now() - t0;"
         "  hecho(['ok', ms, r.tabla ? {filas: r.tabla.filas, ms: r.tabla.ms, bytes: r.tabla.bytes,"
         "                              cola: (performance.now() - window.ultimo) / 1000}"
         "                           : {bytes: r.bytes, largo: r.base64.length,"
         "                              bordes: r.base64.slice(0, 64) + r.base64.slice(-64)}]);"
-        "}, e => hecho(['error', String(e)]));", orden, ruta)
+        "}, e => hecho(['error', String(e)]));", orden, ruta, mas)
     if r[0] != "ok":
         raise RuntimeError(f"{orden}: {r[1]}")
     return r[1] / 1000, r[2]
@@ -128,7 +133,7 @@ def abrir(d, csv, tam_csv, ruta):
     print(f"== 1. zv_abrir: {csv} ({tam_csv} bytes)")
     segundos_de([LEER, csv])
     en_la_pagina(d, "zv_abrir", ruta)
-    nucleo, pagina, pasada2, cola = [], [], [], []
+    nucleo, pagina, pasada2, cola, nucleo0, pagina0 = [], [], [], [], [], []
     for i in range(RONDAS):
         nucleo.append(segundos_de([LEER, csv]))
         d.execute_script("window.progresos = 0")
@@ -137,9 +142,12 @@ def abrir(d, csv, tam_csv, ruta):
         pasada2.append(campos["ms"] / 1000)
         cola.append(campos["cola"])
         eventos = d.execute_script("return window.progresos")
+        nucleo0.append(segundos_de([LEER, "--muestra", "0", csv]))
+        pagina0.append(en_la_pagina(d, "zv_abrir", ruta, muestraMax=0)[0])
         print(f"  ronda {i + 1}: zavel-leer {nucleo[-1]:.3f} s, página {s:.3f} s "
               f"(filas {campos['filas']}, pasada 2 {campos['ms']} ms, {eventos} eventos de progreso, "
-              f"del último a la promesa {campos['cola']:.3f} s)")
+              f"del último a la promesa {campos['cola']:.3f} s); sin muestra: zavel-leer "
+              f"{nucleo0[-1]:.3f} s, página {pagina0[-1]:.3f} s")
     mn, mp = statistics.median(nucleo), statistics.median(pagina)
     print(f"  anclaje zavel-leer (núcleo solo)  : {mn:.3f} s  {tam_csv / MB / mn:.0f} MB/s")
     print(f"  zv_abrir desde la página          : {mp:.3f} s  {tam_csv / MB / mp:.0f} MB/s"
@@ -147,6 +155,13 @@ def abrir(d, csv, tam_csv, ruta):
     print(f"  del último evento de progreso a la promesa: {statistics.median(cola):.3f} s"
           " (fin del perfil, escritura de la respuesta y su entrega)")
     print(f"  razón página / núcleo             : {mp / mn:.3f}  (objetivo < 1.10)")
+    mn0, mp0 = statistics.median(nucleo0), statistics.median(pagina0)
+    columnas = statistics.median([(p - p0) - (n - n0)
+                                  for p, p0, n, n0 in zip(pagina, pagina0, nucleo, nucleo0)])
+    print(f"  sin muestra (muestraMax 0)        : página {mp0:.3f} s, zavel-leer {mn0:.3f} s,"
+          f" razón {mp0 / mn0:.3f}")
+    print(f"  las columnas de la muestra cuestan en la página {columnas:.3f} s más que en el"
+          " núcleo (mediana por ronda)")
 
 
 def bytes_(d, crudo, tam_crudo, ruta):

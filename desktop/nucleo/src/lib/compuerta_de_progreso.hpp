@@ -1,7 +1,7 @@
 // The fingerprint pass on a thread of its own beside the table pass, and the page seeing what it
 // sees when one pass follows the other: the fingerprint's reports are emitted on the reading
-// thread, and every step of the table pass that reaches the page or the clock (its reports, its
-// start, the columns sent ahead) waits, in order, until the fingerprint's last report is out.
+// thread, and every step of the table pass that reaches the page's events or the clock (its
+// reports, its start) waits, in order, until the fingerprint's last report is out.
 #pragma once
 
 #include <condition_variable>

@@ -117,14 +117,17 @@ zavel::Resultado<TablaLeida> pasada_de_tabla(plataforma::ArchivoDeLectura& archi
   }
   const char separador = detectar_separador(resto);
   LectorCsv lector(separador, tope, hilos_de_perfil);
-  // The sample is the first rows: once complete it can go ahead while the profile goes on.
+  // The sample is the first rows: once complete it can go ahead while the profile goes on. It
+  // does not wait behind the fingerprint's reports as the table's steps do: the page sees a part
+  // only inside the reply, which comes after them all, and it takes long to take a part in, so
+  // the sooner it starts the better. If the fingerprint fails, the reply is its error and the
+  // part is not looked at.
   bool ofrecidas = false;
   const auto quizas_adelantar = [&](bool muestra_completa) {
     if (adelantar && !ofrecidas && muestra_completa) {
       ofrecidas = true;
-      compuerta.paso_de_tabla([&] {
-        columnas_aparte = adelantar(escribir_columnas(lector.nombres(), lector.muestra()));
-      });
+      if (compuerta.huella_fallida()) return;
+      columnas_aparte = adelantar(escribir_columnas(lector.nombres(), lector.muestra()));
     }
   };
   lector.empujar_bloque(resto);
