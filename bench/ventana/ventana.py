@@ -15,10 +15,12 @@ same page, in one run.
    settled; 15 bursts in each session after two to warm up, median of the bursts.
 
   ... ventana.py build/ci [rounds] --solo-llamadas   runs 2 and 3 only, in `rounds` rounds of
-  one session of each program, the first program alternating from round to round.
+  one session of each program, the rounds going through every order of the programs in turn;
+  each session starts once the last one's processes have ended.
   ... --antes=OTHER_BUILD   adds that build's program to the rounds of 2 and 3 as `antes`, for a
   before and after in one run.
 """
+import itertools
 import os
 import shutil
 import statistics
@@ -165,8 +167,22 @@ def gasto_de_ui(d):
     return None
 
 
+def procesos_del_programa(d):
+    """The program's processes: the driver's children and all they started."""
+    driver = d.service.process.pid
+    return [q for p, padre in padres().items() if padre == driver for q in descendientes(p)]
+
+
+def esperar_fin(pids, limite=10):
+    """Until these processes have ended: a session must not run beside the last one's end."""
+    fin = time.monotonic() + limite
+    while time.monotonic() < fin and any(os.path.exists(f"/proc/{p}") for p in pids):
+        time.sleep(0.02)
+
+
 def ida_y_vuelta(binario, nombre, llamada):
     d = sesion(binario, nombre)
+    pids = []
     try:
         esperar_carga(d)
         # The window's first paints run in the web process right after the load.
@@ -177,9 +193,11 @@ def ida_y_vuelta(binario, nombre, llamada):
             raise RuntimeError(r)
         despues = gasto_de_ui(d)
         gasto = tuple(b - a for a, b in zip(antes, despues)) if antes and despues else None
+        pids = procesos_del_programa(d)
         return r[0], r[1], gasto
     finally:
         d.quit()
+        esperar_fin(pids)
 
 
 def percentil(valores, p):
@@ -229,11 +247,12 @@ def llamadas(zavel, desnuda, antes=None):
     claves = [c for c, _, _ in par]
     de_10, de_100, medias, rafagas, sesiones, secuencias, gastos = (
         {c: [] for c in claves} for _ in range(7))
+    # The rounds go through every order of the programs in turn, so that each follows each
+    # other as often: a rotation alone would put one program after the same other in most
+    # rounds.
+    ordenes = list(itertools.permutations(par))
     for ronda in range(rondas):
-        # Which program goes first changes from round to round, so that none always follows
-        # another's teardown.
-        k = ronda % len(par)
-        for clave, binario, nombre in par[k:] + par[:k]:
+        for clave, binario, nombre in ordenes[ronda % len(ordenes)]:
             m, r, gasto = ida_y_vuelta(binario, nombre, clave)
             if gasto:
                 gastos[clave].append(gasto)

@@ -171,5 +171,49 @@ class Respuestas(PruebaDeVentana):
         self.assertEqual(estado, "ok", leido)
         self.assertEqual(base64.b64decode(leido["base64"]), esperado)
 
+    def test_respuestas_listas_a_la_vez(self):
+        # Many calls answered at about the same time, their answers going to the page together:
+        # each settles with its own value, a large one with its parts, and the failures with
+        # their own reasons.
+        self.d = self.sesion()
+        rutas = []
+        for i in range(8):
+            ruta = os.path.join(self.casa, f"p{i}.bin")
+            with open(ruta, "wb") as f:
+                f.write(os.urandom(100 + i))
+            rutas.append(ruta)
+        grande = os.path.join(self.casa, "grande.bin")
+        with open(grande, "wb") as f:
+            f.write(os.urandom(2 * UMBRAL))
+        soltadas = soltar(self.d, rutas + [grande])["paths"]
+        llamadas = [["zv_leer_bytes", {"ruta": soltadas[i % 8]}] for i in range(400)]
+        llamadas.insert(100, ["zv_leer_bytes", {"ruta": soltadas[8]}])
+        llamadas.insert(200, ["zv_huella", {"ruta": os.path.join(self.casa, "no-soltado.bin")}])
+        llamadas.insert(300, ["zv_leer_bytes", {}])
+        # Each failure's reason as it comes alone.
+        solas = {json.dumps(llamadas[i]): invocar(self.d, *llamadas[i]) for i in (200, 300)}
+        self.d.set_script_timeout(120)
+        r = self.d.execute_async_script(
+            "const hecho = arguments[arguments.length - 1];"
+            "const fin = p => p.then(v => ['ok', v], e => ['error', e]);"
+            "Promise.all(arguments[0].map(([o, a]) => fin(window.__MARCO__.invoke(o, a))))"
+            ".then(hecho);", llamadas)
+        self.assertEqual(len(r), len(llamadas))
+        contenidos = {}
+        for ruta, soltada in zip(rutas + [grande], soltadas):
+            with open(ruta, "rb") as f:
+                contenidos[soltada] = f.read()
+        for (orden, args), (estado, valor) in zip(llamadas, r):
+            sola = solas.get(json.dumps([orden, args]))
+            if sola:
+                self.assertEqual(sola[0], "error")
+                self.assertEqual([estado, valor], list(sola))
+            else:
+                self.assertEqual(estado, "ok", valor)
+                datos = contenidos[args["ruta"]]
+                self.assertEqual(valor["nombre"], os.path.basename(args["ruta"]))
+                self.assertEqual(valor["bytes"], len(datos))
+                self.assertEqual(base64.b64decode(valor["base64"]), datos)
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

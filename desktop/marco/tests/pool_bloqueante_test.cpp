@@ -63,6 +63,43 @@ TEST(PoolBloqueante, AJobNeverWaitsBehindOnesThatBlock) {
   EXPECT_EQ(dentro, 2);
 }
 
+// Short jobs that come faster than one thread runs them wait for the awake threads rather than
+// each starting a thread of its own.
+TEST(PoolBloqueante, ShortJobsInABurstShareAFewThreads) {
+  PoolBloqueante pool(64);
+  constexpr int kTrabajos = 2'000;
+  std::atomic<int> n{0};
+  std::promise<void> fin;
+  for (int i = 0; i < kTrabajos; ++i) {
+    pool.poner([&] {
+      const auto hasta = std::chrono::steady_clock::now() + 5us;
+      while (std::chrono::steady_clock::now() < hasta) {
+      }
+      if (++n == kTrabajos) fin.set_value();
+    });
+  }
+  ASSERT_EQ(fin.get_future().wait_for(10s), std::future_status::ready);
+  // About one more per millisecond of waiting: far from one each, even on a loaded machine.
+  EXPECT_LT(pool.hilos(), 40u);
+}
+
+// A job that waits behind a thread that blocks is started by the pool itself, with no other
+// job put after it.
+TEST(PoolBloqueante, AJobBehindABlockedThreadStartsWithNothingElseComing) {
+  PoolBloqueante pool(4);
+  std::promise<void> soltar;
+  std::promise<void> dentro;
+  pool.poner([&, s = soltar.get_future().share()] {
+    dentro.set_value();
+    s.wait();
+  });
+  ASSERT_EQ(dentro.get_future().wait_for(10s), std::future_status::ready);
+  std::promise<void> segundo;
+  pool.poner([&] { segundo.set_value(); });
+  EXPECT_EQ(segundo.get_future().wait_for(10s), std::future_status::ready);
+  soltar.set_value();
+}
+
 // A thread wakes for work that comes after it fell asleep.
 TEST(PoolBloqueante, AJobAfterAQuietSpellStillRuns) {
   PoolBloqueante pool(2);

@@ -2,14 +2,17 @@
 // holding one thread for its whole length.
 //
 // Page calls come in bursts of short jobs, and on this kind of machine waking a sleeping thread
-// costs far more than most of those jobs: a thread left without work looks at the queue again
-// for a moment before it sleeps, and a job wakes a sleeping thread (or starts a new one) only
-// when no thread that is awake without work is there to take it. A job never waits behind a
-// job that blocks: while every awake thread works, each new job gets a thread of its own, up to
+// costs far more than most of those jobs. So a job wakes a sleeping thread (or starts a new one)
+// only when no thread is awake at all; while one is, jobs wait for it. One thread left without
+// work looks at the queue again for a moment before it sleeps (only one: many looking at once
+// take the cores that the main thread and the engine's threads need). A job that may block must
+// still hold up no other for long: a watch thread, awake while jobs wait, adds a thread when
+// the first waiting job has waited a millisecond, and another each millisecond after that, up to
 // the maximum.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -65,18 +68,34 @@ class PoolBloqueante {
   std::size_t hilos() const;
 
  private:
+  struct Pendiente {
+    FuncionUnica trabajo;
+    std::chrono::steady_clock::time_point llegada;
+  };
+
   void bucle();
+  void vigilar();
+  // With the lock held. Wakes a sleeping thread or starts one; false at the maximum.
+  bool sumar_hilo();
+  // With the lock held: the watch looks again, if it sleeps.
+  void avisar_vigia();
 
   const unsigned maximo_;
   mutable std::mutex mutex_;
   std::condition_variable despertar_;
-  std::deque<FuncionUnica> cola_;
+  std::condition_variable vigia_;
+  std::deque<Pendiente> cola_;
   std::vector<std::thread> hilos_;
-  // Threads awake without a job (looking at the queue), threads asleep, and wake-ups sent
-  // that no sleeper has taken yet.
+  std::thread vigia_hilo_;
+  // Threads awake without a job (on their way to the queue or looking at it), threads running a
+  // job, threads asleep, wake-ups sent that no sleeper has taken yet, and threads looking at the
+  // queue before they sleep.
   unsigned libres_ = 0;
+  unsigned ocupados_ = 0;
   unsigned dormidos_ = 0;
   unsigned avisos_ = 0;
+  unsigned buscando_ = 0;
+  bool vigia_dormido_ = false;
   bool parado_ = false;
   // The queue's length, read without the lock by threads that look before sleeping.
   std::atomic<std::size_t> en_cola_{0};
