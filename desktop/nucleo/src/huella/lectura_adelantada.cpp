@@ -1,0 +1,78 @@
+#include "huella/lectura_adelantada.hpp"
+
+#include <system_error>
+#include <utility>
+
+namespace nucleo::detalle {
+
+LecturaAdelantada::LecturaAdelantada(plataforma::ArchivoDeLectura& archivo, std::size_t bloque)
+    : archivo_(archivo), bloque_(bloque), leidos_(kBloques) {
+  // A file of a block or two is read at once: a thread would cost more than it saves. Either
+  // way the reads are the same.
+  if (archivo.metadatos().tamano > 2 * bloque) {
+    memoria_ = std::make_unique_for_overwrite<unsigned char[]>(bloque * kBloques);
+    try {
+      hilo_.emplace([this] { leer_por_delante(); });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to spare: read in siguiente(), one block at a time.
+    }
+  }
+  memoria_ = std::make_unique_for_overwrite<unsigned char[]>(bloque);
+}
+
+LecturaAdelantada::~LecturaAdelantada() {
+  if (!hilo_) return;
+  parar_.store(true);
+  // A change the waiting reader sees, with room for it to stop.
+  devueltos_.fetch_add(kBloques);
+  devueltos_.notify_one();
+  hilo_->join();
+}
+
+void LecturaAdelantada::leer_por_delante() {
+  for (std::uint32_t n = 0;; ++n) {
+    // Sequentially consistent where one side stores its count and then reads the other's: the
+    // caller must not miss the moment the reader waits for.
+    std::uint32_t devueltos = devueltos_.load();
+    if (n - devueltos == kBloques) {
+      // Full: wait until several are free (the caller wakes it exactly then).
+      while (!parar_.load() && n - devueltos > kBloques - kLibresParaSeguir) {
+        devueltos_.wait(devueltos);
+        devueltos = devueltos_.load();
+      }
+    }
+    if (parar_.load()) return;
+    auto& leido = leidos_[n % kBloques];
+    leido.emplace(archivo_.leer(hueco(n), bloque_));
+    const bool ultimo = !*leido || **leido == 0;
+    producidos_.store(n + 1);
+    producidos_.notify_one();
+    if (ultimo) return;
+  }
+}
+
+zavel::Resultado<std::span<const unsigned char>> LecturaAdelantada::siguiente() {
+  const std::uint32_t n = entregados_++;
+  if (!hilo_) {
+    auto r = archivo_.leer(memoria_.get(), bloque_);
+    if (!r) return std::move(r).como_error();
+    return std::span<const unsigned char>(memoria_.get(), *r);
+  }
+  if (n > 0) {
+    // The block handed out last time is free again.
+    devueltos_.store(n);
+    if (producidos_.load() - n == kBloques - kLibresParaSeguir) {
+      devueltos_.notify_one();
+    }
+  }
+  for (std::uint32_t p = producidos_.load(std::memory_order_acquire); p <= n;
+       p = producidos_.load(std::memory_order_acquire)) {
+    producidos_.wait(p, std::memory_order_acquire);
+  }
+  auto& leido = *leidos_[n % kBloques];
+  if (!leido) return std::move(leido).como_error();
+  return std::span<const unsigned char>(hueco(n), *leido);
+}
+
+}  // namespace nucleo::detalle
