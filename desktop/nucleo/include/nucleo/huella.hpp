@@ -23,10 +23,11 @@ struct HuellaDeArchivo {
 
 inline constexpr std::size_t kBloqueDeHuella = 262'144;
 
-// Reads the open file from its current position to the end in blocks of 256 KiB on the
-// caller's thread and reports the running byte count after every read that delivered data
-// (unthrottled). Path, size and time come from what was opened. Errors are the system's
-// sentence. Blocking: run it off the main thread.
+// Reads the open file from its current position to the end in blocks of 256 KiB (a file over
+// two blocks ahead of the hashing, on a thread of its own) and reports on the caller's thread the
+// running byte count after every read that delivered data (unthrottled). Path, size and time
+// come from what was opened. Errors are the system's sentence. Blocking: run it off the main
+// thread.
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
     plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso);
 
