@@ -30,25 +30,31 @@ LecturaAdelantada::~LecturaAdelantada() {
   hilo_->join();
 }
 
+bool LecturaAdelantada::leer_el_siguiente() {
+  const std::uint32_t n = producidos_.load(std::memory_order_relaxed);
+  auto& leido = leidos_[n % kBloques];
+  leido.emplace(archivo_.leer(hueco(n), bloque_));
+  terminada_ = !*leido || **leido == 0;
+  producidos_.store(n + 1);
+  return !terminada_;
+}
+
 void LecturaAdelantada::leer_por_delante() {
-  for (std::uint32_t n = 0;; ++n) {
+  for (;;) {
     // Sequentially consistent where one side stores its count and then reads the other's: the
-    // caller must not miss the moment the reader waits for.
+    // caller must not miss the moment this thread waits for.
     std::uint32_t devueltos = devueltos_.load();
-    if (n - devueltos == kBloques) {
+    if (producidos_.load() - devueltos == kBloques) {
       // Full: wait until several are free (the caller wakes it exactly then).
-      while (!parar_.load() && n - devueltos > kBloques - kLibresParaSeguir) {
+      while (!parar_.load() && producidos_.load() - devueltos > kBloques - kLibresParaSeguir) {
         devueltos_.wait(devueltos);
         devueltos = devueltos_.load();
       }
     }
-    if (parar_.load()) return;
-    auto& leido = leidos_[n % kBloques];
-    leido.emplace(archivo_.leer(hueco(n), bloque_));
-    const bool ultimo = !*leido || **leido == 0;
-    producidos_.store(n + 1);
-    producidos_.notify_one();
-    if (ultimo) return;
+    std::lock_guard<std::mutex> l(lectura_);
+    if (parar_.load() || terminada_) return;
+    if (producidos_.load() - devueltos_.load() >= kBloques) continue;
+    if (!leer_el_siguiente()) return;
   }
 }
 
@@ -66,9 +72,10 @@ zavel::Resultado<std::span<const unsigned char>> LecturaAdelantada::siguiente() 
       devueltos_.notify_one();
     }
   }
-  for (std::uint32_t p = producidos_.load(std::memory_order_acquire); p <= n;
-       p = producidos_.load(std::memory_order_acquire)) {
-    producidos_.wait(p, std::memory_order_acquire);
+  if (producidos_.load() <= n) {
+    // Not read yet: wait for a read under way, or read it here.
+    std::lock_guard<std::mutex> l(lectura_);
+    if (producidos_.load() <= n) leer_el_siguiente();
   }
   auto& leido = *leidos_[n % kBloques];
   if (!leido) return std::move(leido).como_error();

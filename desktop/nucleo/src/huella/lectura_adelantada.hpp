@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <thread>
@@ -27,8 +28,7 @@ class LecturaAdelantada {
   static constexpr std::uint32_t kLibresParaSeguir = 4;
 
   // Starts reading from the file's current position. A small file, or one met without a thread
-  // to spare, is read on the caller's thread, in siguiente(). Otherwise the file is used by the
-  // reading thread alone until this is destroyed.
+  // to spare, is read on the caller's thread, in siguiente().
   LecturaAdelantada(plataforma::ArchivoDeLectura& archivo, std::size_t bloque);
   // Stops the reading thread at its next block and waits for it: on every way out, an exception
   // from the caller's work included.
@@ -42,6 +42,8 @@ class LecturaAdelantada {
 
  private:
   void leer_por_delante();
+  // Reads the next block into its place in the ring; `lectura_` held. False after the last.
+  bool leer_el_siguiente();
   unsigned char* hueco(std::uint32_t n) { return memoria_.get() + (n % kBloques) * bloque_; }
 
   plataforma::ArchivoDeLectura& archivo_;
@@ -49,8 +51,13 @@ class LecturaAdelantada {
   std::unique_ptr<unsigned char[]> memoria_;
   std::vector<std::optional<zavel::Resultado<std::size_t>>> leidos_;
   std::uint32_t entregados_ = 0;  // caller's side only
-  // Blocks read, and blocks handed back by the caller; both only grow. Apart, as each is
-  // written by one thread and polled by the other.
+  // Held for every read, by whichever side reads: when the reading thread has not been given a
+  // core the caller reads the block itself rather than wait for it, and the reads stay one
+  // after another in order.
+  std::mutex lectura_;
+  bool terminada_ = false;  // the end or an error was read; under `lectura_`
+  // Blocks read (changed under `lectura_`), and blocks handed back by the caller; both only
+  // grow. Apart, as each is written by one thread and polled by the other.
   alignas(64) std::atomic<std::uint32_t> producidos_{0};
   alignas(64) std::atomic<std::uint32_t> devueltos_{0};
   std::atomic<bool> parar_{false};
