@@ -67,26 +67,32 @@ std::string sha256_en_memoria(const std::string& datos) {
   return hex;
 }
 
-// Files of many blocks are read ahead through a ring of blocks: the digest and the reports are
-// those of reading them one after another, however often the ring wraps.
-TEST(Huella, ManyBlocksReadAhead) {
+// Files of many blocks, read ahead through a ring of blocks or on the caller's thread: the digest
+// and the reports are those of reading them one after another, however often the ring wraps.
+TEST(Huella, ManyBlocksReadAheadOrNot) {
   prueba::CarpetaTemporal d;
   std::uint32_t semilla = 11;
   std::string datos(21 * kBloqueDeHuella + 100, '\0');
   for (char& c : datos) c = static_cast<char>((semilla = semilla * 1103515245u + 12345u) >> 24);
   for (const std::size_t tam :
        {3 * kBloqueDeHuella, 8 * kBloqueDeHuella, 8 * kBloqueDeHuella + 1, datos.size()}) {
-    SCOPED_TRACE(tam);
     const std::string contenido = datos.substr(0, tam);
     const auto ruta = d.escribir("grande.csv", contenido);
-    std::vector<std::uint64_t> reportes;
-    const auto h = huella_de_archivo(ruta, [&](std::uint64_t n) { reportes.push_back(n); });
-    ASSERT_TRUE(h) << h.error();
-    EXPECT_EQ(h->sha256, sha256_en_memoria(contenido));
     std::vector<std::uint64_t> esperados;
     for (std::uint64_t n = kBloqueDeHuella; n < tam; n += kBloqueDeHuella) esperados.push_back(n);
     esperados.push_back(tam);
-    EXPECT_EQ(reportes, esperados);
+    for (const auto modo : {LecturaDeHuella::adelantada, LecturaDeHuella::en_este_hilo}) {
+      SCOPED_TRACE(testing::Message()
+                   << tam << (modo == LecturaDeHuella::adelantada ? " ahead" : ""));
+      auto archivo = plataforma::ArchivoDeLectura::abrir(ruta.native());
+      ASSERT_TRUE(archivo);
+      std::vector<std::uint64_t> reportes;
+      const auto h = huella_de_archivo(
+          *archivo, [&](std::uint64_t n) { reportes.push_back(n); }, modo);
+      ASSERT_TRUE(h) << h.error();
+      EXPECT_EQ(h->sha256, sha256_en_memoria(contenido));
+      EXPECT_EQ(reportes, esperados);
+    }
   }
 }
 

@@ -40,14 +40,15 @@ zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
 }
 
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
-    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso) {
+    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso,
+    LecturaDeHuella modo) {
   // Fetched each call: an explicit fetch avoids the implicit lookup on every init.
   std::unique_ptr<EVP_MD, LiberarDigesto> digesto(EVP_MD_fetch(nullptr, "SHA256", nullptr));
   std::unique_ptr<EVP_MD_CTX, LiberarContexto> contexto(EVP_MD_CTX_new());
   if (!digesto || !contexto || EVP_DigestInit_ex2(contexto.get(), digesto.get(), nullptr) != 1) {
     return zavel::fallo(std::string("no se pudo iniciar SHA-256"));
   }
-  detalle::LecturaAdelantada lectura(archivo, kBloqueDeHuella);
+  detalle::LecturaAdelantada lectura(archivo, kBloqueDeHuella, modo == LecturaDeHuella::adelantada);
   std::uint64_t total = 0;
   for (;;) {
     auto bloque = lectura.siguiente();

@@ -5,11 +5,12 @@
 
 namespace nucleo::detalle {
 
-LecturaAdelantada::LecturaAdelantada(plataforma::ArchivoDeLectura& archivo, std::size_t bloque)
+LecturaAdelantada::LecturaAdelantada(plataforma::ArchivoDeLectura& archivo, std::size_t bloque,
+                                     bool adelantar)
     : archivo_(archivo), bloque_(bloque), leidos_(kBloques) {
   // A file of a block or two is read at once: a thread would cost more than it saves. Either
   // way the reads are the same.
-  if (archivo.metadatos().tamano > 2 * bloque) {
+  if (adelantar && archivo.metadatos().tamano > 2 * bloque) {
     memoria_ = std::make_unique_for_overwrite<unsigned char[]>(bloque * kBloques);
     try {
       hilo_.emplace([this] { leer_por_delante(); });
@@ -73,9 +74,14 @@ zavel::Resultado<std::span<const unsigned char>> LecturaAdelantada::siguiente() 
     }
   }
   if (producidos_.load() <= n) {
-    // Not read yet: wait for a read under way, or read it here.
-    std::lock_guard<std::mutex> l(lectura_);
-    if (producidos_.load() <= n) leer_el_siguiente();
+    // Not read yet: read it here, or wait for the read under way. That one ends within a
+    // block's read, so it is polled: being woken up costs more on a busy machine.
+    std::unique_lock<std::mutex> l(lectura_, std::try_to_lock);
+    while (!l.owns_lock() && producidos_.load() <= n) {
+      std::this_thread::yield();
+      l.try_lock();
+    }
+    if (l.owns_lock() && producidos_.load() <= n) leer_el_siguiente();
   }
   auto& leido = *leidos_[n % kBloques];
   if (!leido) return std::move(leido).como_error();

@@ -27,9 +27,9 @@ class LecturaAdelantada {
   static constexpr std::uint32_t kBloques = 8;
   static constexpr std::uint32_t kLibresParaSeguir = 4;
 
-  // Starts reading from the file's current position. A small file, or one met without a thread
-  // to spare, is read on the caller's thread, in siguiente().
-  LecturaAdelantada(plataforma::ArchivoDeLectura& archivo, std::size_t bloque);
+  // Starts reading from the file's current position. Without `adelantar`, a small file, or
+  // without a thread to spare, the file is read on the caller's thread, in siguiente().
+  LecturaAdelantada(plataforma::ArchivoDeLectura& archivo, std::size_t bloque, bool adelantar);
   // Stops the reading thread at its next block and waits for it: on every way out, an exception
   // from the caller's work included.
   ~LecturaAdelantada();
