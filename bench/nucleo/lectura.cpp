@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     huella.push_back(mb / segundos(Reloj::now() - antes));
-    if (solo_huella) continue;
+    if (solo_huella) {
+      std::printf("corrida %d: huella %.0f MB/s\n", r + 1, huella.back());
+      continue;
+    }
     const auto inicio = Reloj::now();
     std::optional<Reloj::time_point> cambio;
     const auto lectura = nucleo::recorrer_delimitado(

@@ -1,10 +1,12 @@
 #include "nucleo/huella.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,69 @@ TEST(Huella, ReportsAfterEveryRead) {
       EXPECT_EQ(reportes, (std::vector<std::uint64_t>{262'144, 262'145}));
     }
   }
+}
+
+std::string sha256_en_memoria(const std::string& datos) {
+  unsigned char r[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EXPECT_EQ(EVP_Digest(datos.data(), datos.size(), r, &n, EVP_sha256(), nullptr), 1);
+  static constexpr char kDigitos[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < n; ++i) {
+    hex += kDigitos[r[i] >> 4];
+    hex += kDigitos[r[i] & 0x0F];
+  }
+  return hex;
+}
+
+// Files of many blocks, read ahead through a ring of blocks or on the caller's thread: the digest
+// and the reports are those of reading them one after another, however often the ring wraps.
+TEST(Huella, ManyBlocksReadAheadOrNot) {
+  prueba::CarpetaTemporal d;
+  std::uint32_t semilla = 11;
+  std::string datos(21 * kBloqueDeHuella + 100, '\0');
+  for (char& c : datos) c = static_cast<char>((semilla = semilla * 1103515245u + 12345u) >> 24);
+  for (const std::size_t tam :
+       {3 * kBloqueDeHuella, 8 * kBloqueDeHuella, 8 * kBloqueDeHuella + 1, datos.size()}) {
+    const std::string contenido = datos.substr(0, tam);
+    const auto ruta = d.escribir("grande.csv", contenido);
+    std::vector<std::uint64_t> esperados;
+    for (std::uint64_t n = kBloqueDeHuella; n < tam; n += kBloqueDeHuella) esperados.push_back(n);
+    esperados.push_back(tam);
+    for (const auto modo : {LecturaDeHuella::adelantada, LecturaDeHuella::en_este_hilo}) {
+      SCOPED_TRACE(testing::Message()
+                   << tam << (modo == LecturaDeHuella::adelantada ? " ahead" : ""));
+      auto archivo = plataforma::ArchivoDeLectura::abrir(ruta.native());
+      ASSERT_TRUE(archivo);
+      std::vector<std::uint64_t> reportes;
+      const auto h = huella_de_archivo(
+          *archivo, [&](std::uint64_t n) { reportes.push_back(n); }, modo);
+      ASSERT_TRUE(h) << h.error();
+      EXPECT_EQ(h->sha256, sha256_en_memoria(contenido));
+      EXPECT_EQ(reportes, esperados);
+    }
+  }
+}
+
+// A report that throws (the opening was abandoned) ends the pass with the reading stopped, at
+// any point of the ring; the next pass on the same file is whole.
+TEST(Huella, AThrowingReportStopsTheReadingAhead) {
+  prueba::CarpetaTemporal d;
+  const std::string contenido(30 * kBloqueDeHuella, 'z');
+  const auto ruta = d.escribir("largo.csv", contenido);
+  for (const int en : {1, 2, 9, 30}) {
+    SCOPED_TRACE(en);
+    int reportes = 0;
+    EXPECT_THROW((void)huella_de_archivo(ruta,
+                                         [&](std::uint64_t) {
+                                           if (++reportes == en) throw std::runtime_error("fin");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(reportes, en);
+  }
+  const auto h = huella_de_archivo(ruta, nullptr);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->sha256, sha256_en_memoria(contenido));
 }
 
 TEST(Huella, KnownDigestAndJsonForm) {

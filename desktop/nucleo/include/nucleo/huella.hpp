@@ -23,12 +23,18 @@ struct HuellaDeArchivo {
 
 inline constexpr std::size_t kBloqueDeHuella = 262'144;
 
-// Reads the open file from its current position to the end in blocks of 256 KiB on the
-// caller's thread and reports the running byte count after every read that delivered data
+// Where the blocks are read. Ahead, on a thread of their own, reading overlaps hashing (a file
+// over two blocks); that takes a second core, and only adds to the work where every core is
+// busy already (beside the table pass). The reads and the outcome are the same either way.
+enum class LecturaDeHuella { adelantada, en_este_hilo };
+
+// Reads the open file from its current position to the end in blocks of 256 KiB and reports on
+// the caller's thread the running byte count after every read that delivered data
 // (unthrottled). Path, size and time come from what was opened. Errors are the system's
 // sentence. Blocking: run it off the main thread.
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
-    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso);
+    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso,
+    LecturaDeHuella lectura = LecturaDeHuella::adelantada);
 
 // The same on a path, opened once here (tools and tests).
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(

@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 
 #include <memory>
-#include <vector>
 
+#include "huella/lectura_adelantada.hpp"
 #include "nucleo/utf8.hpp"
 #include "plataforma/rutas.hpp"
 
@@ -40,25 +40,26 @@ zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
 }
 
 zavel::Resultado<HuellaDeArchivo> huella_de_archivo(
-    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso) {
+    plataforma::ArchivoDeLectura& archivo, const std::function<void(std::uint64_t)>& progreso,
+    LecturaDeHuella modo) {
   // Fetched each call: an explicit fetch avoids the implicit lookup on every init.
   std::unique_ptr<EVP_MD, LiberarDigesto> digesto(EVP_MD_fetch(nullptr, "SHA256", nullptr));
   std::unique_ptr<EVP_MD_CTX, LiberarContexto> contexto(EVP_MD_CTX_new());
   if (!digesto || !contexto || EVP_DigestInit_ex2(contexto.get(), digesto.get(), nullptr) != 1) {
     return zavel::fallo(std::string("no se pudo iniciar SHA-256"));
   }
-  std::vector<unsigned char> buffer(kBloqueDeHuella);
+  detalle::LecturaAdelantada lectura(archivo, kBloqueDeHuella, modo == LecturaDeHuella::adelantada);
   std::uint64_t total = 0;
   for (;;) {
-    auto leidos = archivo.leer(buffer.data(), buffer.size());
-    if (!leidos) {
-      return std::move(leidos).como_error();
+    auto bloque = lectura.siguiente();
+    if (!bloque) {
+      return std::move(bloque).como_error();
     }
-    if (*leidos == 0) {
+    if (bloque->empty()) {
       break;
     }
-    EVP_DigestUpdate(contexto.get(), buffer.data(), *leidos);
-    total += *leidos;
+    EVP_DigestUpdate(contexto.get(), bloque->data(), bloque->size());
+    total += bloque->size();
     if (progreso) {
       progreso(total);
     }

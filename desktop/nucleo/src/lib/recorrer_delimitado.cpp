@@ -266,8 +266,10 @@ zavel::Resultado<std::string> recorrer_delimitado(plataforma::ArchivoDeLectura& 
   if (otra) {
     const auto firmar = [&] {
       try {
-        huella.emplace(
-            huella_de_archivo(*otra, [&](std::uint64_t b) { compuerta.avance_de_huella(b); }));
+        // The table pass keeps every core busy: reading ahead would only add to their work.
+        huella.emplace(huella_de_archivo(
+            *otra, [&](std::uint64_t b) { compuerta.avance_de_huella(b); },
+            LecturaDeHuella::en_este_hilo));
       } catch (const detalle::HuellaAbandonada&) {
         // Nobody waits for it.
         huella.emplace(zavel::fallo("la huella se dejó de leer", zavel::Clase::cancelada));
