@@ -1,6 +1,7 @@
 #include "plataforma/paginas_grandes.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <new>
@@ -8,15 +9,28 @@
 namespace plataforma {
 
 void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
-  constexpr std::size_t kGrande = std::size_t{2} << 20;
+  if (bytes == 0) return;
+  // From the small page that holds the first byte to the one that holds the last: a large page
+  // is only used where a whole one lies inside, so nothing far from the buffer changes.
+  const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   auto* p = static_cast<char*>(inicio);
-  // From the first large-page boundary, whole large pages only.
-  const std::size_t salto = (kGrande - reinterpret_cast<std::uintptr_t>(p) % kGrande) % kGrande;
-  if (bytes <= salto) return;
-  const std::size_t largo = (bytes - salto) & ~(kGrande - 1);
-  if (largo == 0) return;
+  char* desde = p - reinterpret_cast<std::uintptr_t>(p) % pagina;
+  char* fin = p + bytes;
+  const std::size_t cola = reinterpret_cast<std::uintptr_t>(fin) % pagina;
+  if (cola != 0) fin += pagina - cola;
+  const std::size_t salto =
+      (kPaginaGrande - reinterpret_cast<std::uintptr_t>(desde) % kPaginaGrande) % kPaginaGrande;
+  if (fin - desde < static_cast<std::ptrdiff_t>(salto + kPaginaGrande)) return;  // no whole one
   // A hint: a refusal (no transparent large pages here) leaves the buffer as it was.
-  ::madvise(p + salto, largo, MADV_HUGEPAGE);
+  ::madvise(desde, static_cast<std::size_t>(fin - desde), MADV_HUGEPAGE);
+}
+
+std::size_t capacidad_en_paginas_grandes(std::size_t bytes) {
+  if (bytes < kMapeoAparte) return bytes;
+  // The allocator adds a header of two words to a block it maps apart and rounds the mapping up
+  // to whole small pages; a mapping of whole large pages is placed on a large-page boundary.
+  constexpr std::size_t kCabecera = 64;
+  return (bytes + kCabecera + kPaginaGrande - 1) / kPaginaGrande * kPaginaGrande - kCabecera;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +30,28 @@ TEST(PaginasGrandes, UnaTablaGrandeQuedaAlineadaEnCeroYSeUsaEntera) {
     EXPECT_EQ(v[n / 2], n / 2);
     EXPECT_EQ(v.back(), 7u);
   }
+}
+
+TEST(PaginasGrandes, UnBufferComoUnaRespuestaEmpiezaEnUnaPaginaGrande) {
+  // Small ones keep their size; a large one is mapped apart in whole large pages, so its first
+  // bytes lie in a large page too (the allocator's header before them), and the hint over it
+  // leaves its bytes as they are.
+  EXPECT_EQ(plataforma::capacidad_en_paginas_grandes(1000), 1000u);
+  const std::size_t pedido = 46'000'000;
+  const std::size_t capacidad = plataforma::capacidad_en_paginas_grandes(pedido);
+  EXPECT_GE(capacidad, pedido);
+  EXPECT_LT(capacidad, pedido + plataforma::kPaginaGrande);
+  std::string texto(100, 'x');
+  texto.reserve(capacidad);
+  plataforma::preferir_paginas_grandes(texto.data(), texto.capacity());
+  texto.append(pedido, 'y');
+  EXPECT_EQ(texto.substr(98, 4), "xxyy");
+  EXPECT_EQ(texto.size(), pedido + 100);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "el asignador de AddressSanitizer coloca los bloques a su manera";
+#else
+  EXPECT_LT(reinterpret_cast<std::uintptr_t>(texto.data()) % plataforma::kPaginaGrande, 64u);
+#endif
 }
 
 }  // namespace
