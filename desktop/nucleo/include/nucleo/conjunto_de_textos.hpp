@@ -121,9 +121,12 @@ class ConjuntoDeTextos {
   std::size_t mascara_ = 0;
   unsigned desplazamiento_ = 0;  // 24 less the table's log2 size
   std::size_t cuenta_ = 0;
-  // The texts of more than 8 bytes, in blocks that never move: growing copies no text.
+  // The texts of more than 8 bytes, in blocks that never move: growing copies no text. The first
+  // blocks are small, for the many sets that keep little; then a large page each, as a set that
+  // keeps megabytes of texts would otherwise fault them in one small page at a time.
   std::vector<std::string_view, plataforma::AsignadorDePaginasGrandes<std::string_view>> largos_;
   std::vector<std::unique_ptr<char[]>> bloques_;
+  std::vector<plataforma::BloqueDePaginasGrandes> grandes_;
   char* libre_ = nullptr;
   std::size_t queda_ = 0;
   bool suelto_ = false;

@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::size_t kCapacidadInicial = 64;
 constexpr std::size_t kBloque = 64 << 10;
+// Small blocks before the large pages.
+constexpr std::size_t kBloquesPequenos = 2;
 
 }  // namespace
 
@@ -25,14 +27,20 @@ ConjuntoDeTextos::ConjuntoDeTextos()
 std::string_view ConjuntoDeTextos::guardar(std::string_view t) {
   if (t.size() > queda_) {
     // A text of a quarter block or more gets a block of its own; the current one stays open.
-    const std::size_t tam = t.size() >= kBloque / 4 ? t.size() : kBloque;
-    bloques_.push_back(std::make_unique_for_overwrite<char[]>(tam));
-    if (tam != kBloque) {
+    if (t.size() >= kBloque / 4) {
+      bloques_.push_back(std::make_unique_for_overwrite<char[]>(t.size()));
       std::memcpy(bloques_.back().get(), t.data(), t.size());
       return std::string_view(bloques_.back().get(), t.size());
     }
-    libre_ = bloques_.back().get();
-    queda_ = tam;
+    if (bloques_.size() < kBloquesPequenos) {
+      bloques_.push_back(std::make_unique_for_overwrite<char[]>(kBloque));
+      libre_ = bloques_.back().get();
+      queda_ = kBloque;
+    } else {
+      grandes_.emplace_back(plataforma::kPaginaGrande);
+      libre_ = grandes_.back().datos();
+      queda_ = plataforma::kPaginaGrande;
+    }
   }
   std::memcpy(libre_, t.data(), t.size());
   const std::string_view copia(libre_, t.size());
@@ -85,6 +93,7 @@ void ConjuntoDeTextos::soltar() {
   decltype(ranuras_)().swap(ranuras_);
   decltype(largos_)().swap(largos_);
   std::vector<std::unique_ptr<char[]>>().swap(bloques_);
+  std::vector<plataforma::BloqueDePaginasGrandes>().swap(grandes_);
   libre_ = nullptr;
   queda_ = 0;
 }
