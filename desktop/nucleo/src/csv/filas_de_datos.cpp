@@ -5,6 +5,10 @@
 
 namespace nucleo::detalle {
 
+namespace {
+constexpr std::size_t kLibresMax = 32;
+}  // namespace
+
 FilasDeDatos ReservaDeFilas::tomar() {
   std::lock_guard<std::mutex> l(m_);
   if (libres_.empty()) return {};
@@ -20,8 +24,10 @@ void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
   filas.filas = 0;
   filas.filas_de_muestra = 0;
   std::lock_guard<std::mutex> l(m_);
-  // About the batches that can be in flight at once; more would only hold memory.
-  if (libres_.size() < 16) libres_.push_back(std::move(filas));
+  // More than the batches that can be in flight at once (two stretches per reading thread, the
+  // profiler's queue, the reader's own): one dropped here is mapped and faulted in again for the
+  // next batch, and no more batches are ever kept than were in flight together.
+  if (libres_.size() < kLibresMax) libres_.push_back(std::move(filas));
 }
 
 namespace {
