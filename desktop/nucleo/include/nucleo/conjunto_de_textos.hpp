@@ -113,7 +113,8 @@ class ConjuntoDeTextos {
   std::size_t posicion(std::uint32_t etiqueta) const { return (etiqueta >> 8) >> desplazamiento_; }
   // The slot holding the text, or the empty slot where it would go.
   std::size_t buscar(std::string_view texto, const Clave& k) const;
-  void crecer();
+  // Room for more texts; `tope` is the most the set will take.
+  void crecer(std::size_t tope);
 
   std::uint64_t semilla_[2];
   // The slots and the long texts' places: a set near its cap fills megabytes of fresh memory.

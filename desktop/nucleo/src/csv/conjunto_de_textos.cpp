@@ -1,5 +1,6 @@
 #include "nucleo/conjunto_de_textos.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -8,6 +9,9 @@ namespace {
 
 constexpr std::size_t kCapacidadInicial = 64;
 constexpr std::size_t kBloque = 64 << 10;
+// From this size a table that fills grows fourfold.
+constexpr std::size_t kCrecerPorCuatro = std::size_t{1} << 13;
+constexpr std::size_t kRanurasMax = std::size_t{1} << detalle_conjunto::kBitsDeLugar;
 // Small blocks before the large pages.
 constexpr std::size_t kBloquesPequenos = 2;
 
@@ -75,7 +79,7 @@ bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k,
   // Keep the load at most 7/8: a smaller table stays in cache, and linear probing over 16-byte
   // slots reads neighbours from the same line.
   if ((size() + 1) * 8 > ranuras_.size() * 7) {
-    crecer();
+    crecer(tope);
     i = buscar(t, k);
   }
   std::uint32_t indice = kCorto;
@@ -98,12 +102,20 @@ void ConjuntoDeTextos::soltar() {
   queda_ = 0;
 }
 
-void ConjuntoDeTextos::crecer() {
+void ConjuntoDeTextos::crecer(std::size_t tope) {
+  // A large table that fills grows fourfold, but no further than the cap needs: each size on the
+  // way is megabytes of fresh memory, written once and dropped.
+  std::size_t para_el_tope = kCapacidadInicial;
+  while (para_el_tope * 7 < tope * 8 && para_el_tope < kRanurasMax) para_el_tope *= 2;
+  std::size_t nuevas = ranuras_.size() * 2;
+  if (ranuras_.size() >= kCrecerPorCuatro) {
+    nuevas = std::max(nuevas, std::min(ranuras_.size() * 4, para_el_tope));
+  }
   // The slot keeps the hash bits its place comes from: no text is read or hashed again.
-  decltype(ranuras_) viejas(ranuras_.size() * 2);
+  decltype(ranuras_) viejas(nuevas);
   viejas.swap(ranuras_);
   mascara_ = ranuras_.size() - 1;
-  --desplazamiento_;
+  desplazamiento_ -= static_cast<unsigned>(__builtin_ctzll(ranuras_.size() / viejas.size()));
   for (const Ranura& r : viejas) {
     if (r.indice == 0) continue;
     std::size_t i = posicion(r.etiqueta);
