@@ -18,7 +18,7 @@ FilasDeDatos ReservaDeFilas::tomar() {
 }
 
 void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
-  filas.bytes.clear();
+  // The bytes keep their length: the tokenizer writes over them (Tokenizador::tomar_bytes).
   filas.celdas.clear();
   filas.fines.clear();
   filas.filas = 0;
