@@ -12,7 +12,7 @@ void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
   if (bytes == 0) return;
   // From the small page that holds the first byte to the one that holds the last: a large page
   // is only used where a whole one lies inside, so nothing far from the buffer changes.
-  const std::size_t pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   auto* p = static_cast<char*>(inicio);
   char* desde = p - reinterpret_cast<std::uintptr_t>(p) % pagina;
   char* fin = p + bytes;

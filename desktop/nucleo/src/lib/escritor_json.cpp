@@ -76,7 +76,9 @@ char* escribir_cadena_json(char* d, std::string_view s) {
     if (k != std::string_view::npos) {
       *d++ = kLetras[k];
     } else {
-      std::memcpy(d, "u00", 3);
+      d[0] = 'u';
+      d[1] = '0';
+      d[2] = '0';
       d[3] = kHex[b >> 4];
       d[4] = kHex[b & 0x0F];
       d += 5;
