@@ -3,8 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace plataforma {
 
@@ -57,6 +60,67 @@ void* mapear_paginas_grandes(std::size_t bytes) {
 
 void desmapear_paginas_grandes(void* p, std::size_t bytes) noexcept {
   ::munmap(p, redondear(bytes));
+}
+
+namespace {
+
+// The large pages split in halves, each with the halves in use (bit 0 the first, bit 1 the
+// second). Few at once: a reading keeps a few dozen buffers.
+struct PaginaPartida {
+  char* inicio;
+  unsigned usadas;
+};
+
+struct Mitades {
+  std::mutex m;
+  std::vector<PaginaPartida> paginas;
+};
+
+Mitades& mitades() {
+  static Mitades* m = new Mitades;  // never destroyed: threads may give halves back at exit
+  return *m;
+}
+
+}  // namespace
+
+void* tomar_media_pagina_grande() {
+  Mitades& todo = mitades();
+  {
+    std::lock_guard<std::mutex> l(todo.m);
+    for (auto& p : todo.paginas) {
+      if (p.usadas != 3) {
+        const unsigned mitad = (p.usadas & 1) != 0 ? 1 : 0;
+        p.usadas |= 1u << mitad;
+        return p.inicio + mitad * kMediaPaginaGrande;
+      }
+    }
+  }
+  // Mapped outside the lock; another thread may map one too, which is only a page more.
+  auto* inicio = static_cast<char*>(mapear_paginas_grandes(kPaginaGrande));
+  std::lock_guard<std::mutex> l(todo.m);
+  todo.paginas.push_back(PaginaPartida{inicio, 1});
+  return inicio;
+}
+
+void soltar_media_pagina_grande(void* p) noexcept {
+  auto* c = static_cast<char*>(p);
+  char* inicio = c - reinterpret_cast<std::uintptr_t>(c) % kPaginaGrande;
+  const unsigned mitad = c == inicio ? 1u : 2u;
+  Mitades& todo = mitades();
+  char* soltar = nullptr;
+  {
+    std::lock_guard<std::mutex> l(todo.m);
+    const auto it = std::find_if(todo.paginas.begin(), todo.paginas.end(),
+                                 [&](const PaginaPartida& x) { return x.inicio == inicio; });
+    if (it == todo.paginas.end()) return;
+    it->usadas &= ~mitad;
+    if (it->usadas == 0) {
+      soltar = it->inicio;
+      *it = todo.paginas.back();
+      todo.paginas.pop_back();
+    }
+  }
+  if (soltar != nullptr) desmapear_paginas_grandes(soltar, kPaginaGrande);
 }
 
 }  // namespace plataforma

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,37 @@ TEST(PaginasGrandes, UnBufferComoUnaRespuestaEmpiezaEnUnaPaginaGrande) {
 #else
   EXPECT_LT(reinterpret_cast<std::uintptr_t>(texto.data()) % plataforma::kPaginaGrande, 64u);
 #endif
+}
+
+TEST(PaginasGrandes, DosMitadesCompartenUnaPaginaGrandeYLaLibreSeUsaOtraVez) {
+  char* a = static_cast<char*>(plataforma::tomar_media_pagina_grande());
+  char* b = static_cast<char*>(plataforma::tomar_media_pagina_grande());
+  EXPECT_EQ(std::max(a, b) - std::min(a, b),
+            static_cast<std::ptrdiff_t>(plataforma::kMediaPaginaGrande));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(std::min(a, b)) % plataforma::kPaginaGrande, 0u);
+  std::memset(a, 1, plataforma::kMediaPaginaGrande);
+  std::memset(b, 2, plataforma::kMediaPaginaGrande);
+  EXPECT_EQ(a[plataforma::kMediaPaginaGrande - 1], 1);
+  EXPECT_EQ(b[0], 2);
+  plataforma::soltar_media_pagina_grande(a);
+  char* c = static_cast<char*>(plataforma::tomar_media_pagina_grande());
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(b[plataforma::kMediaPaginaGrande - 1], 2);  // the other half is untouched
+  plataforma::soltar_media_pagina_grande(b);
+  plataforma::soltar_media_pagina_grande(c);
+  // Through the allocator: a small string, one of half a page and one past it, each usable whole.
+  using Texto =
+      std::basic_string<char, std::char_traits<char>, plataforma::AsignadorDeMediasPaginas<char>>;
+  for (const std::size_t n : {std::size_t{1000}, plataforma::kMediaPaginaGrande - 1,
+                              plataforma::kMediaPaginaGrande * 3}) {
+    Texto t;
+    t.reserve(n);
+    t.append(n, 'x');
+    t.push_back('y');
+    EXPECT_EQ(t.size(), n + 1);
+    EXPECT_EQ(t[n - 1], 'x');
+    EXPECT_EQ(t.back(), 'y');
+  }
 }
 
 }  // namespace

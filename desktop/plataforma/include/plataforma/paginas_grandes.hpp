@@ -56,6 +56,47 @@ class BloqueDePaginasGrandes {
   std::size_t bytes_;
 };
 
+// Half a large page, from a large page shared with one other such half: buffers of a few hundred
+// kilobytes that many threads take and give back (a reading's batches) fault one large page per
+// pair instead of one small page per 4 KiB. Not zeroed. A large page goes back to the system when
+// both halves are free. Throws std::bad_alloc. Any thread.
+inline constexpr std::size_t kMediaPaginaGrande = kPaginaGrande / 2;
+void* tomar_media_pagina_grande();
+// `p` as given by tomar_media_pagina_grande().
+void soltar_media_pagina_grande(void* p) noexcept;
+
+// An allocator for strings of a few hundred kilobytes: a block from an eighth of a large page to
+// half of one takes half a large page (tomar_media_pagina_grande()); a larger one is mapped apart
+// in large pages and a smaller one is as from `new`. Any thread.
+template <class T>
+struct AsignadorDeMediasPaginas {
+  using value_type = T;
+  AsignadorDeMediasPaginas() = default;
+  template <class U>
+  AsignadorDeMediasPaginas(const AsignadorDeMediasPaginas<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kPaginaGrande / 8) return static_cast<T*>(::operator new(bytes));
+    if (bytes <= kMediaPaginaGrande) return static_cast<T*>(tomar_media_pagina_grande());
+    return static_cast<T*>(mapear_paginas_grandes(bytes));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kPaginaGrande / 8) {
+      ::operator delete(p);
+    } else if (bytes <= kMediaPaginaGrande) {
+      soltar_media_pagina_grande(p);
+    } else {
+      desmapear_paginas_grandes(p, bytes);
+    }
+  }
+  template <class U>
+  bool operator==(const AsignadorDeMediasPaginas<U>&) const noexcept {
+    return true;
+  }
+};
+
 // An allocator for containers that grow large and are filled at once (tables, arrays of
 // many entries): a block of a quarter of a large page or more is mapped apart in large pages (so it
 // may hold a whole large page while it lives). Smaller ones are as from `new`. Any thread.
