@@ -77,7 +77,7 @@ struct Mitades {
 };
 
 Mitades& mitades() {
-  static Mitades* m = new Mitades;  // never destroyed: threads may give halves back at exit
+  static auto* m = new Mitades;  // never destroyed: threads may give halves back at exit
   return *m;
 }
 
