@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,6 +200,44 @@ TEST(Reader, SampleValuesAsJson) {
   EXPECT_EQ(r->columnas[1].valores.json(), "\"l\\nm\",\"\xC3\xB1/\"");
   EXPECT_EQ(valores(*r, 0), (std::vector<std::string>{"q\"\\", "\x01\tz"}));
   EXPECT_EQ(valores(*r, 1), (std::vector<std::string>{"l\nm", "\xC3\xB1/"}));
+}
+
+// Each cell is checked and copied with loads of fixed size that overlap: a byte to escape at any
+// place of a text of any length is found, and the JSON is the one a JSON library writes. The room
+// grows past what was reserved, small or large.
+TEST(Reader, SampleJsonOfEveryLengthAndEscapePlace) {
+  for (const std::size_t reserva : {std::size_t{0}, std::size_t{1} << 20}) {
+    ValoresDeMuestra valores;
+    valores.reservar(reserva);
+    std::string esperado;
+    std::vector<std::string> textos;
+    for (std::size_t largo = 0; largo <= 40; ++largo) {
+      for (const char escape : {'"', '\\', '\x01', '\x1f', '\n'}) {
+        for (std::size_t lugar = 0; lugar <= largo; ++lugar) {
+          // `lugar == largo`: no byte to escape, and a two-byte character at the end.
+          std::string t;
+          for (std::size_t i = 0; i < largo; ++i) t.push_back(static_cast<char>('a' + i % 26));
+          if (lugar < largo) {
+            t[lugar] = escape;
+          } else if (largo >= 2) {
+            t.replace(largo - 2, 2, "\xC3\xB1");
+          }
+          valores.agregar(t);
+          esperado += (esperado.empty() ? "" : ",") + nlohmann::json(t).dump();
+          textos.push_back(t);
+        }
+      }
+    }
+    while (esperado.size() < reserva + 1000) {
+      const std::string t(100, 'z');
+      valores.agregar(t);
+      esperado += "," + nlohmann::json(t).dump();
+      textos.push_back(t);
+    }
+    EXPECT_EQ(valores.json(), esperado);
+    EXPECT_EQ(valores.size(), textos.size());
+    EXPECT_EQ(valores.textos(), textos);
+  }
 }
 
 TEST(Reader, SampleCap) {

@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "plataforma/paginas_grandes.hpp"
+
 namespace plataforma {
 
 namespace {
@@ -11,10 +13,6 @@ namespace {
 // many times the largest reply. Two rather than one, so that the main thread delivering a reply
 // and a command writing the next do not take turns on one lock.
 constexpr int kArenas = 2;
-// Blocks up to this size come from the arenas, and freed ones are used again, instead of being
-// mapped and unmapped each time: the first touch of fresh memory costs a page fault per page,
-// which is slow on virtual machines. Larger ones (a whole reply) are still mapped apart.
-constexpr int kMapeoAparte = 32 << 20;
 // Free memory at the top of an arena stays until this much: a reading frees and takes back tens
 // of megabytes as its distinct sets grow. malloc_trim still gives it back after large replies.
 constexpr int kRecorte = 256 << 20;
@@ -29,7 +27,10 @@ std::optional<std::uint64_t> memoria_fisica() {
 
 void ajustar_asignador() {
   mallopt(M_ARENA_MAX, kArenas);
-  mallopt(M_MMAP_THRESHOLD, kMapeoAparte);
+  // Blocks up to kMapeoAparte come from the arenas, and freed ones are used again, instead of being
+  // mapped and unmapped each time: the first touch of fresh memory costs a page fault per page,
+  // which is slow on virtual machines. Larger ones (a whole reply) are still mapped apart.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMapeoAparte));
   mallopt(M_TRIM_THRESHOLD, kRecorte);
 }
 

@@ -1,22 +1,39 @@
 #include "plataforma/paginas_grandes.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace plataforma {
 
 void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
-  constexpr std::size_t kGrande = std::size_t{2} << 20;
+  if (bytes == 0) return;
+  // From the small page that holds the first byte to the one that holds the last: a large page
+  // is only used where a whole one lies inside, so nothing far from the buffer changes.
+  const auto pagina = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   auto* p = static_cast<char*>(inicio);
-  // From the first large-page boundary, whole large pages only.
-  const std::size_t salto = (kGrande - reinterpret_cast<std::uintptr_t>(p) % kGrande) % kGrande;
-  if (bytes <= salto) return;
-  const std::size_t largo = (bytes - salto) & ~(kGrande - 1);
-  if (largo == 0) return;
+  char* desde = p - reinterpret_cast<std::uintptr_t>(p) % pagina;
+  char* fin = p + bytes;
+  const std::size_t cola = reinterpret_cast<std::uintptr_t>(fin) % pagina;
+  if (cola != 0) fin += pagina - cola;
+  const std::size_t salto =
+      (kPaginaGrande - reinterpret_cast<std::uintptr_t>(desde) % kPaginaGrande) % kPaginaGrande;
+  if (fin - desde < static_cast<std::ptrdiff_t>(salto + kPaginaGrande)) return;  // no whole one
   // A hint: a refusal (no transparent large pages here) leaves the buffer as it was.
-  ::madvise(p + salto, largo, MADV_HUGEPAGE);
+  ::madvise(desde, static_cast<std::size_t>(fin - desde), MADV_HUGEPAGE);
+}
+
+std::size_t capacidad_en_paginas_grandes(std::size_t bytes) {
+  if (bytes < kMapeoAparte) return bytes;
+  // The allocator adds a header of two words to a block it maps apart and rounds the mapping up
+  // to whole small pages; a mapping of whole large pages is placed on a large-page boundary.
+  constexpr std::size_t kCabecera = 64;
+  return (bytes + kCabecera + kPaginaGrande - 1) / kPaginaGrande * kPaginaGrande - kCabecera;
 }
 
 namespace {
@@ -43,6 +60,67 @@ void* mapear_paginas_grandes(std::size_t bytes) {
 
 void desmapear_paginas_grandes(void* p, std::size_t bytes) noexcept {
   ::munmap(p, redondear(bytes));
+}
+
+namespace {
+
+// The large pages split in halves, each with the halves in use (bit 0 the first, bit 1 the
+// second). Few at once: a reading keeps a few dozen buffers.
+struct PaginaPartida {
+  char* inicio;
+  unsigned usadas;
+};
+
+struct Mitades {
+  std::mutex m;
+  std::vector<PaginaPartida> paginas;
+};
+
+Mitades& mitades() {
+  static auto* m = new Mitades;  // never destroyed: threads may give halves back at exit
+  return *m;
+}
+
+}  // namespace
+
+void* tomar_media_pagina_grande() {
+  Mitades& todo = mitades();
+  {
+    std::lock_guard<std::mutex> l(todo.m);
+    for (auto& p : todo.paginas) {
+      if (p.usadas != 3) {
+        const unsigned mitad = (p.usadas & 1) != 0 ? 1 : 0;
+        p.usadas |= 1u << mitad;
+        return p.inicio + mitad * kMediaPaginaGrande;
+      }
+    }
+  }
+  // Mapped outside the lock; another thread may map one too, which is only a page more.
+  auto* inicio = static_cast<char*>(mapear_paginas_grandes(kPaginaGrande));
+  std::lock_guard<std::mutex> l(todo.m);
+  todo.paginas.push_back(PaginaPartida{inicio, 1});
+  return inicio;
+}
+
+void soltar_media_pagina_grande(void* p) noexcept {
+  auto* c = static_cast<char*>(p);
+  char* inicio = c - reinterpret_cast<std::uintptr_t>(c) % kPaginaGrande;
+  const unsigned mitad = c == inicio ? 1u : 2u;
+  Mitades& todo = mitades();
+  char* soltar = nullptr;
+  {
+    std::lock_guard<std::mutex> l(todo.m);
+    const auto it = std::find_if(todo.paginas.begin(), todo.paginas.end(),
+                                 [&](const PaginaPartida& x) { return x.inicio == inicio; });
+    if (it == todo.paginas.end()) return;
+    it->usadas &= ~mitad;
+    if (it->usadas == 0) {
+      soltar = it->inicio;
+      *it = todo.paginas.back();
+      todo.paginas.pop_back();
+    }
+  }
+  if (soltar != nullptr) desmapear_paginas_grandes(soltar, kPaginaGrande);
 }
 
 }  // namespace plataforma

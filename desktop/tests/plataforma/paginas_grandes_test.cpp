@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,6 +31,59 @@ TEST(PaginasGrandes, UnaTablaGrandeQuedaAlineadaEnCeroYSeUsaEntera) {
     v.push_back(7);
     EXPECT_EQ(v[n / 2], n / 2);
     EXPECT_EQ(v.back(), 7u);
+  }
+}
+
+TEST(PaginasGrandes, UnBufferComoUnaRespuestaEmpiezaEnUnaPaginaGrande) {
+  // Small ones keep their size; a large one is mapped apart in whole large pages, so its first
+  // bytes lie in a large page too (the allocator's header before them), and the hint over it
+  // leaves its bytes as they are.
+  EXPECT_EQ(plataforma::capacidad_en_paginas_grandes(1000), 1000u);
+  const std::size_t pedido = 46'000'000;
+  const std::size_t capacidad = plataforma::capacidad_en_paginas_grandes(pedido);
+  EXPECT_GE(capacidad, pedido);
+  EXPECT_LT(capacidad, pedido + plataforma::kPaginaGrande);
+  std::string texto(100, 'x');
+  texto.reserve(capacidad);
+  plataforma::preferir_paginas_grandes(texto.data(), texto.capacity());
+  texto.append(pedido, 'y');
+  EXPECT_EQ(texto.substr(98, 4), "xxyy");
+  EXPECT_EQ(texto.size(), pedido + 100);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "el asignador de AddressSanitizer coloca los bloques a su manera";
+#else
+  EXPECT_LT(reinterpret_cast<std::uintptr_t>(texto.data()) % plataforma::kPaginaGrande, 64u);
+#endif
+}
+
+TEST(PaginasGrandes, DosMitadesCompartenUnaPaginaGrandeYLaLibreSeUsaOtraVez) {
+  char* a = static_cast<char*>(plataforma::tomar_media_pagina_grande());
+  char* b = static_cast<char*>(plataforma::tomar_media_pagina_grande());
+  EXPECT_EQ(std::max(a, b) - std::min(a, b),
+            static_cast<std::ptrdiff_t>(plataforma::kMediaPaginaGrande));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(std::min(a, b)) % plataforma::kPaginaGrande, 0u);
+  std::memset(a, 1, plataforma::kMediaPaginaGrande);
+  std::memset(b, 2, plataforma::kMediaPaginaGrande);
+  EXPECT_EQ(a[plataforma::kMediaPaginaGrande - 1], 1);
+  EXPECT_EQ(b[0], 2);
+  plataforma::soltar_media_pagina_grande(a);
+  char* c = static_cast<char*>(plataforma::tomar_media_pagina_grande());
+  EXPECT_EQ(c, a);
+  EXPECT_EQ(b[plataforma::kMediaPaginaGrande - 1], 2);  // the other half is untouched
+  plataforma::soltar_media_pagina_grande(b);
+  plataforma::soltar_media_pagina_grande(c);
+  // Through the allocator: a small string, one of half a page and one past it, each usable whole.
+  using Texto =
+      std::basic_string<char, std::char_traits<char>, plataforma::AsignadorDeMediasPaginas<char>>;
+  for (const std::size_t n : {std::size_t{1000}, plataforma::kMediaPaginaGrande - 1,
+                              plataforma::kMediaPaginaGrande * 3}) {
+    Texto t;
+    t.reserve(n);
+    t.append(n, 'x');
+    t.push_back('y');
+    EXPECT_EQ(t.size(), n + 1);
+    EXPECT_EQ(t[n - 1], 'x');
+    EXPECT_EQ(t.back(), 'y');
   }
 }
 

@@ -113,7 +113,8 @@ class ConjuntoDeTextos {
   std::size_t posicion(std::uint32_t etiqueta) const { return (etiqueta >> 8) >> desplazamiento_; }
   // The slot holding the text, or the empty slot where it would go.
   std::size_t buscar(std::string_view texto, const Clave& k) const;
-  void crecer();
+  // Room for more texts; `tope` is the most the set will take.
+  void crecer(std::size_t tope);
 
   std::uint64_t semilla_[2];
   // The slots and the long texts' places: a set near its cap fills megabytes of fresh memory.
@@ -121,9 +122,12 @@ class ConjuntoDeTextos {
   std::size_t mascara_ = 0;
   unsigned desplazamiento_ = 0;  // 24 less the table's log2 size
   std::size_t cuenta_ = 0;
-  // The texts of more than 8 bytes, in blocks that never move: growing copies no text.
+  // The texts of more than 8 bytes, in blocks that never move: growing copies no text. The first
+  // blocks are small, for the many sets that keep little; then a large page each, as a set that
+  // keeps megabytes of texts would otherwise fault them in one small page at a time.
   std::vector<std::string_view, plataforma::AsignadorDePaginasGrandes<std::string_view>> largos_;
   std::vector<std::unique_ptr<char[]>> bloques_;
+  std::vector<plataforma::BloqueDePaginasGrandes> grandes_;
   char* libre_ = nullptr;
   std::size_t queda_ = 0;
   bool suelto_ = false;

@@ -37,20 +37,31 @@ char detectar_separador(std::span<const unsigned char> bloque);
 
 // The kept cells of one column, kept as the reply writes them: JSON strings separated by commas.
 // They are written once, where the profiler reads the cells, and the reply copies them whole;
-// a copy of the cells beside them would cost as much memory again, and fresh memory is slow.
+// a copy of the cells beside them would cost as much memory again, and fresh memory is slow: a
+// large sample is mapped apart in large pages, at the size foreseen from its first rows.
 class ValoresDeMuestra {
  public:
+  ValoresDeMuestra() = default;
+  ValoresDeMuestra(ValoresDeMuestra&& otros) noexcept;
+  ValoresDeMuestra& operator=(ValoresDeMuestra&& otros) noexcept;
+  ~ValoresDeMuestra();
+
   std::size_t size() const { return cuenta_; }
   bool empty() const { return cuenta_ == 0; }
   // "a","b",... (valid UTF-8 in, as the reader gives).
-  std::string_view json() const { return json_; }
-  void reservar(std::size_t bytes) { json_.reserve(bytes); }
+  std::string_view json() const { return std::string_view(datos_, usado_); }
+  // Room for `bytes` of JSON in all, taken once.
+  void reservar(std::size_t bytes);
   void agregar(std::string_view valor);
   // The values back as texts, parsing the JSON: for checks, not for a hot path.
   std::vector<std::string> textos() const;
 
  private:
-  std::string json_;
+  void llevar_a(std::size_t capacidad);
+
+  char* datos_ = nullptr;
+  std::size_t usado_ = 0;
+  std::size_t capacidad_ = 0;
   std::size_t cuenta_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "nucleo/conjunto_de_textos.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -8,6 +9,11 @@ namespace {
 
 constexpr std::size_t kCapacidadInicial = 64;
 constexpr std::size_t kBloque = 64 << 10;
+// From this size a table that fills grows fourfold.
+constexpr std::size_t kCrecerPorCuatro = std::size_t{1} << 13;
+constexpr std::size_t kRanurasMax = std::size_t{1} << detalle_conjunto::kBitsDeLugar;
+// Small blocks before the large pages.
+constexpr std::size_t kBloquesPequenos = 2;
 
 }  // namespace
 
@@ -25,14 +31,20 @@ ConjuntoDeTextos::ConjuntoDeTextos()
 std::string_view ConjuntoDeTextos::guardar(std::string_view t) {
   if (t.size() > queda_) {
     // A text of a quarter block or more gets a block of its own; the current one stays open.
-    const std::size_t tam = t.size() >= kBloque / 4 ? t.size() : kBloque;
-    bloques_.push_back(std::make_unique_for_overwrite<char[]>(tam));
-    if (tam != kBloque) {
+    if (t.size() >= kBloque / 4) {
+      bloques_.push_back(std::make_unique_for_overwrite<char[]>(t.size()));
       std::memcpy(bloques_.back().get(), t.data(), t.size());
       return std::string_view(bloques_.back().get(), t.size());
     }
-    libre_ = bloques_.back().get();
-    queda_ = tam;
+    if (bloques_.size() < kBloquesPequenos) {
+      bloques_.push_back(std::make_unique_for_overwrite<char[]>(kBloque));
+      libre_ = bloques_.back().get();
+      queda_ = kBloque;
+    } else {
+      grandes_.emplace_back(plataforma::kPaginaGrande);
+      libre_ = grandes_.back().datos();
+      queda_ = plataforma::kPaginaGrande;
+    }
   }
   std::memcpy(libre_, t.data(), t.size());
   const std::string_view copia(libre_, t.size());
@@ -67,7 +79,7 @@ bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k,
   // Keep the load at most 7/8: a smaller table stays in cache, and linear probing over 16-byte
   // slots reads neighbours from the same line.
   if ((size() + 1) * 8 > ranuras_.size() * 7) {
-    crecer();
+    crecer(tope);
     i = buscar(t, k);
   }
   std::uint32_t indice = kCorto;
@@ -85,16 +97,25 @@ void ConjuntoDeTextos::soltar() {
   decltype(ranuras_)().swap(ranuras_);
   decltype(largos_)().swap(largos_);
   std::vector<std::unique_ptr<char[]>>().swap(bloques_);
+  std::vector<plataforma::BloqueDePaginasGrandes>().swap(grandes_);
   libre_ = nullptr;
   queda_ = 0;
 }
 
-void ConjuntoDeTextos::crecer() {
+void ConjuntoDeTextos::crecer(std::size_t tope) {
+  // A large table that fills grows fourfold, but no further than the cap needs: each size on the
+  // way is megabytes of fresh memory, written once and dropped.
+  std::size_t para_el_tope = kCapacidadInicial;
+  while (para_el_tope * 7 < tope * 8 && para_el_tope < kRanurasMax) para_el_tope *= 2;
+  std::size_t nuevas = ranuras_.size() * 2;
+  if (ranuras_.size() >= kCrecerPorCuatro) {
+    nuevas = std::max(nuevas, std::min(ranuras_.size() * 4, para_el_tope));
+  }
   // The slot keeps the hash bits its place comes from: no text is read or hashed again.
-  decltype(ranuras_) viejas(ranuras_.size() * 2);
+  decltype(ranuras_) viejas(nuevas);
   viejas.swap(ranuras_);
   mascara_ = ranuras_.size() - 1;
-  --desplazamiento_;
+  desplazamiento_ -= static_cast<unsigned>(__builtin_ctzll(ranuras_.size() / viejas.size()));
   for (const Ranura& r : viejas) {
     if (r.indice == 0) continue;
     std::size_t i = posicion(r.etiqueta);

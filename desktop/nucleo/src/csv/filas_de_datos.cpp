@@ -5,6 +5,10 @@
 
 namespace nucleo::detalle {
 
+namespace {
+constexpr std::size_t kLibresMax = 32;
+}  // namespace
+
 FilasDeDatos ReservaDeFilas::tomar() {
   std::lock_guard<std::mutex> l(m_);
   if (libres_.empty()) return {};
@@ -14,14 +18,16 @@ FilasDeDatos ReservaDeFilas::tomar() {
 }
 
 void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
-  filas.bytes.clear();
+  // The bytes keep their length: the tokenizer writes over them (Tokenizador::tomar_bytes).
   filas.celdas.clear();
   filas.fines.clear();
   filas.filas = 0;
   filas.filas_de_muestra = 0;
   std::lock_guard<std::mutex> l(m_);
-  // About the batches that can be in flight at once; more would only hold memory.
-  if (libres_.size() < 16) libres_.push_back(std::move(filas));
+  // More than the batches that can be in flight at once (two stretches per reading thread, the
+  // profiler's queue, the reader's own): one dropped here is mapped and faulted in again for the
+  // next batch, and no more batches are ever kept than were in flight together.
+  if (libres_.size() < kLibresMax) libres_.push_back(std::move(filas));
 }
 
 namespace {

@@ -3,11 +3,14 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "filas_de_datos.hpp"
 #include "lib/escritor_json.hpp"
 #include "perfilador.hpp"
+#include "plataforma/paginas_grandes.hpp"
 #include "tokenizador.hpp"
 
 namespace nucleo {
@@ -19,16 +22,68 @@ constexpr std::size_t kFilasPorLote = 16'384;
 
 }  // namespace
 
+ValoresDeMuestra::ValoresDeMuestra(ValoresDeMuestra&& o) noexcept
+    : datos_(std::exchange(o.datos_, nullptr)),
+      usado_(std::exchange(o.usado_, 0)),
+      capacidad_(std::exchange(o.capacidad_, 0)),
+      cuenta_(std::exchange(o.cuenta_, 0)) {}
+
+ValoresDeMuestra& ValoresDeMuestra::operator=(ValoresDeMuestra&& o) noexcept {
+  if (this != &o) {
+    ValoresDeMuestra viejos(std::move(*this));
+    datos_ = std::exchange(o.datos_, nullptr);
+    usado_ = std::exchange(o.usado_, 0);
+    capacidad_ = std::exchange(o.capacidad_, 0);
+    cuenta_ = std::exchange(o.cuenta_, 0);
+  }
+  return *this;
+}
+
+ValoresDeMuestra::~ValoresDeMuestra() {
+  if (datos_ != nullptr)
+    plataforma::AsignadorDePaginasGrandes<char>().deallocate(datos_, capacidad_);
+}
+
+void ValoresDeMuestra::llevar_a(std::size_t capacidad) {
+  // A block of a quarter of a large page or more is a mapping of its own in large pages: its
+  // first touch costs a fault per 2 MiB instead of one per 4 KiB.
+  char* nuevos = plataforma::AsignadorDePaginasGrandes<char>().allocate(capacidad);
+  if (usado_ > 0) std::memcpy(nuevos, datos_, usado_);
+  if (datos_ != nullptr)
+    plataforma::AsignadorDePaginasGrandes<char>().deallocate(datos_, capacidad_);
+  datos_ = nuevos;
+  capacidad_ = capacidad;
+}
+
+void ValoresDeMuestra::reservar(std::size_t bytes) {
+  if (bytes > capacidad_) llevar_a(bytes);
+}
+
 void ValoresDeMuestra::agregar(std::string_view valor) {
-  if (cuenta_ > 0) json_.push_back(',');
-  detalle::anexar_cadena_json(json_, valor);
+  // Most cells need no escape: a copy between quotes, written in place.
+  const bool escapar = detalle::necesita_escape(valor);
+  const std::size_t largo = (escapar ? detalle::largo_de_cadena_json(valor) : valor.size() + 2) + 1;
+  if (capacidad_ - usado_ < largo) {
+    llevar_a(std::max(usado_ + largo, capacidad_ + capacidad_ / 2 + 256));
+  }
+  char* d = datos_ + usado_;
+  if (cuenta_ > 0) *d++ = ',';
+  if (escapar) {
+    d = detalle::escribir_cadena_json(d, valor);
+  } else {
+    *d++ = '"';
+    detalle::copiar_corto(d, valor.data(), valor.size());
+    d += valor.size();
+    *d++ = '"';
+  }
+  usado_ = static_cast<std::size_t>(d - datos_);
   ++cuenta_;
 }
 
 std::vector<std::string> ValoresDeMuestra::textos() const {
   std::string lista;
-  lista.reserve(json_.size() + 2);
-  lista.append("[").append(json_).append("]");
+  lista.reserve(usado_ + 2);
+  lista.append("[").append(json()).append("]");
   return nlohmann::json::parse(lista).get<std::vector<std::string>>();
 }
 
@@ -135,7 +190,8 @@ void LectorCsv::procesar_cabecera() {
   for (const auto& nombre : nombres_) {
     columnas_.push_back(nueva_columna(nombre));
   }
-  muestra_.assign(nombres_.size(), ValoresDeMuestra{});
+  muestra_.clear();
+  muestra_.resize(nombres_.size());
   perfilador_ =
       std::make_unique<detalle::Perfilador>(columnas_, muestra_, hilos_de_perfil_, *reserva_);
   cabecera_vista_ = true;

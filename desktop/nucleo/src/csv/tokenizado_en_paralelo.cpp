@@ -56,7 +56,7 @@ TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, st
       en_vuelo_max_(kEnVueloPorHilo * (hilos == 0 ? 1 : hilos)),
       base_(lector.consumidos()),
       leido_hasta_(lector.consumidos()) {
-  buffer_.reserve(tramo_ * 2);
+  buffer_.reserve(capacidad());
   // With no thread to spare, the stretches are read on the caller's thread.
   hilos_.lanzar(hilos, [this] { trabajar(); });
 }
@@ -118,7 +118,7 @@ void TokenizadoEnParalelo::despachar(const Hecho& hecho) {
     tramo->columnas = lector_.columnas();
     tramo->bytes = std::move(buffer_);
     buffer_ = buffer_nuevo();
-    buffer_.append(tramo->bytes, hecho_ + corte, std::string::npos);
+    buffer_.append(tramo->bytes, hecho_ + corte, Buffer::npos);
     base_ = tramo->inicio + corte;
     hecho_ = 0;
     lanzar(std::move(tramo), hecho);
@@ -134,7 +134,7 @@ void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hec
                    tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
     tramo->listo = true;
     libres_.push_back(std::move(tramo->bytes));
-    tramo->bytes = std::string();
+    tramo->bytes = Buffer();
     en_orden_.push_back(std::move(tramo));
   } else {
     {
@@ -192,8 +192,8 @@ void TokenizadoEnParalelo::informar(const Hecho& hecho) {
   }
 }
 
-std::string TokenizadoEnParalelo::buffer_nuevo() {
-  std::string nuevo;
+TokenizadoEnParalelo::Buffer TokenizadoEnParalelo::buffer_nuevo() {
+  Buffer nuevo;
   {
     std::lock_guard<std::mutex> l(m_);
     if (!libres_.empty()) {
@@ -202,7 +202,7 @@ std::string TokenizadoEnParalelo::buffer_nuevo() {
     }
   }
   nuevo.clear();
-  nuevo.reserve(tramo_ * 2);
+  nuevo.reserve(capacidad());
   return nuevo;
 }
 
@@ -221,7 +221,7 @@ void TokenizadoEnParalelo::trabajar() {
                    tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
     l.lock();
     if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(tramo->bytes));
-    tramo->bytes = std::string();
+    tramo->bytes = Buffer();
     tramo->leido = std::move(leido);
     tramo->listo = true;
     hay_leido_.notify_all();

@@ -18,6 +18,7 @@
 #include "filas_de_datos.hpp"
 #include "lib/hilos_de_trabajo.hpp"
 #include "nucleo/lector_csv.hpp"
+#include "plataforma/paginas_grandes.hpp"
 
 namespace nucleo::detalle {
 
@@ -28,6 +29,11 @@ std::size_t ultimo_corte(std::span<const unsigned char> bytes);
 
 class TokenizadoEnParalelo {
  public:
+  // The input waiting to be cut, and the stretches handed out: half a large page each, as fresh
+  // small pages cost a fault per 4 KiB on the thread that reads the file.
+  using Buffer =
+      std::basic_string<char, std::char_traits<char>, plataforma::AsignadorDeMediasPaginas<char>>;
+
   // A chunk done: its size, and whether the sample was complete at its end.
   using Hecho = std::function<void(std::size_t tam, bool muestra_completa)>;
 
@@ -44,7 +50,7 @@ class TokenizadoEnParalelo {
 
  private:
   struct Tramo {
-    std::string bytes;  // the stretch is bytes[desde, desde + largo)
+    Buffer bytes;  // the stretch is bytes[desde, desde + largo)
     std::size_t desde = 0;
     std::size_t largo = 0;
     std::uint64_t inicio = 0;  // its position in the reader's input
@@ -61,16 +67,25 @@ class TokenizadoEnParalelo {
   void recoger(std::size_t quedan, const Hecho& hecho);
   void informar(const Hecho& hecho);
   void trabajar();
+  // Room for a stretch and a chunk: half a large page, string terminator included, when that
+  // holds them.
+  std::size_t capacidad() const {
+    const std::size_t minimo = tramo_ * 2;
+    if (minimo >= plataforma::kPaginaGrande / 8 && minimo <= plataforma::kMediaPaginaGrande) {
+      return plataforma::kMediaPaginaGrande - 1;
+    }
+    return minimo;
+  }
   // An empty buffer for the input, one that a stretch gave back if any: fresh memory costs a page
   // fault per page.
-  std::string buffer_nuevo();
+  Buffer buffer_nuevo();
 
   LectorCsv& lector_;
   ReservaDeFilas& reserva_;
   std::size_t tramo_;
   std::size_t en_vuelo_max_;
   // Input not yet cut: buffer_[hecho_..] starts at position base_ + hecho_ of the reader's input.
-  std::string buffer_;
+  Buffer buffer_;
   std::size_t hecho_ = 0;
   std::uint64_t base_ = 0;
   std::uint64_t leido_hasta_ = 0;    // every record ending before this reached the reader
@@ -82,7 +97,7 @@ class TokenizadoEnParalelo {
   std::condition_variable hay_leido_;
   std::deque<std::shared_ptr<Tramo>> en_orden_;  // dispatched, in file order
   std::deque<std::shared_ptr<Tramo>> por_leer_;  // waiting for a worker
-  std::vector<std::string> libres_;              // stretch buffers given back
+  std::vector<Buffer> libres_;                   // stretch buffers given back
   bool detener_ = false;
   // Last: its workers stop before anything they use goes.
   HilosDeTrabajo hilos_{m_, hay_tramo_, detener_};

@@ -95,10 +95,13 @@ void Tokenizador::fin_de_entrada() {
 std::string Tokenizador::tomar_bytes(std::string nuevo) {
   std::string tomados = std::move(bytes_);
   bytes_ = std::move(nuevo);
-  bytes_.clear();
-  bytes_.append(tomados, inicio_registro_, usado_ - inicio_registro_);
-  usado_ = bytes_.size();
-  asegurar(resto_);
+  // The open record goes to the front of the new buffer. A used buffer keeps its length (its
+  // bytes are scratch): growing it again would write zeros over every byte of it first.
+  const std::size_t abierto = usado_ - inicio_registro_;
+  usado_ = 0;
+  asegurar(abierto + resto_);
+  if (abierto > 0) std::memcpy(bytes_.data(), tomados.data() + inicio_registro_, abierto);
+  usado_ = abierto;
   for (auto& f : fines_) f -= inicio_registro_;
   revisar_antes_de_ =
       revisar_antes_de_ > inicio_registro_ ? revisar_antes_de_ - inicio_registro_ : 0;

@@ -40,13 +40,55 @@ constexpr auto kEscapar = [] {
   return t;
 }();
 
+constexpr char kHex[] = "0123456789abcdef";
+// The bytes with a short escape, and its letter.
+constexpr std::string_view kCortos = "\"\\\b\f\n\r\t";
+constexpr std::string_view kLetras = "\"\\bfnrt";
+
 }  // namespace
 
+std::size_t largo_de_cadena_json(std::string_view s) {
+  std::size_t largo = s.size() + 2;
+  if (!necesita_escape(s)) return largo;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (kEscapar[b]) largo += kCortos.find(c) != std::string_view::npos ? 1 : 5;
+  }
+  return largo;
+}
+
+char* escribir_cadena_json(char* d, std::string_view s) {
+  *d++ = '"';
+  if (!necesita_escape(s)) {
+    copiar_corto(d, s.data(), s.size());
+    d += s.size();
+    *d++ = '"';
+    return d;
+  }
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!kEscapar[b]) {
+      *d++ = c;
+      continue;
+    }
+    *d++ = '\\';
+    const std::size_t k = kCortos.find(c);
+    if (k != std::string_view::npos) {
+      *d++ = kLetras[k];
+    } else {
+      d[0] = 'u';
+      d[1] = '0';
+      d[2] = '0';
+      d[3] = kHex[b >> 4];
+      d[4] = kHex[b & 0x0F];
+      d += 5;
+    }
+  }
+  *d++ = '"';
+  return d;
+}
+
 void anexar_cadena_json(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  // The bytes with a short escape, and its letter.
-  static constexpr std::string_view kCortos = "\"\\\b\f\n\r\t";
-  static constexpr std::string_view kLetras = "\"\\bfnrt";
   out.push_back('"');
   std::size_t desde = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {

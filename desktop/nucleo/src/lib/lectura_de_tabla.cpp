@@ -37,7 +37,7 @@ void escribir_lista_de_columnas(detalle::EscritorJson& w, const std::vector<std:
   const std::size_t n = std::min(nombres.size(), muestra.size());
   std::size_t total = 2;
   for (std::size_t c = 0; c < n; ++c) total += nombres[c].size() + muestra[c]->json().size() + 64;
-  w.reservar(w.texto().size() + total + 4096 + 1024 * n);
+  w.reservar(plataforma::capacidad_en_paginas_grandes(w.texto().size() + total + 4096 + 1024 * n));
   plataforma::preferir_paginas_grandes(w.texto().data(), w.texto().capacity());
   w.abrir_lista();
   for (std::size_t c = 0; c < n; ++c) {
