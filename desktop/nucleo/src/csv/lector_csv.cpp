@@ -68,14 +68,7 @@ void ValoresDeMuestra::agregar(std::string_view valor) {
   }
   char* d = datos_ + usado_;
   if (cuenta_ > 0) *d++ = ',';
-  if (escapar) {
-    d = detalle::escribir_cadena_json(d, valor);
-  } else {
-    *d++ = '"';
-    detalle::copiar_corto(d, valor.data(), valor.size());
-    d += valor.size();
-    *d++ = '"';
-  }
+  d = escapar ? detalle::escribir_cadena_json(d, valor) : detalle::escribir_sin_escape(d, valor);
   usado_ = static_cast<std::size_t>(d - datos_);
   ++cuenta_;
 }

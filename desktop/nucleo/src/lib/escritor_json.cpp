@@ -31,12 +31,10 @@ void EscritorJson::real(double v) {
 
 namespace {
 
-// The bytes a JSON string cannot hold as they are: controls, the quote, the backslash.
+// se_escapa() as a table, for the loops over every byte of a text.
 constexpr auto kEscapar = [] {
   std::array<bool, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = true;
-  t['"'] = true;
-  t['\\'] = true;
+  for (std::size_t c = 0; c < t.size(); ++c) t[c] = se_escapa(static_cast<unsigned char>(c));
   return t;
 }();
 
@@ -58,13 +56,8 @@ std::size_t largo_de_cadena_json(std::string_view s) {
 }
 
 char* escribir_cadena_json(char* d, std::string_view s) {
+  if (!necesita_escape(s)) return escribir_sin_escape(d, s);
   *d++ = '"';
-  if (!necesita_escape(s)) {
-    copiar_corto(d, s.data(), s.size());
-    d += s.size();
-    *d++ = '"';
-    return d;
-  }
   for (const char c : s) {
     const auto b = static_cast<unsigned char>(c);
     if (!kEscapar[b]) {

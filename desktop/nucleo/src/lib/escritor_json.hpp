@@ -16,8 +16,11 @@ namespace nucleo::detalle {
 // Appends `s` as a JSON string, quotes included.
 void anexar_cadena_json(std::string& out, std::string_view s);
 
-// True when some byte of `s` needs an escape in a JSON string (a control, the quote, the
-// backslash). Inline, with loads of fixed size: it runs once per cell of a sample.
+// A byte a JSON string cannot hold as it is: a control, the quote, the backslash.
+constexpr bool se_escapa(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// True when some byte of `s` needs an escape in a JSON string. Inline, with loads of fixed size:
+// it runs once per cell of a sample.
 inline bool necesita_escape(std::string_view s) {
   const char* p = s.data();
   const std::size_t n = s.size();
@@ -39,8 +42,7 @@ inline bool necesita_escape(std::string_view s) {
     return bloque(p + n - 16);
 #else
     for (std::size_t i = 0; i < n; ++i) {
-      const auto c = static_cast<unsigned char>(p[i]);
-      if (c < 0x20 || c == '"' || c == '\\') return true;
+      if (se_escapa(static_cast<unsigned char>(p[i]))) return true;
     }
     return false;
 #endif
@@ -65,8 +67,7 @@ inline bool necesita_escape(std::string_view s) {
     return alguno(std::uint64_t{a} | std::uint64_t{b} << 32);
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (c < 0x20 || c == '"' || c == '\\') return true;
+    if (se_escapa(static_cast<unsigned char>(p[i]))) return true;
   }
   return false;
 }
@@ -93,6 +94,15 @@ inline void copiar_corto(char* destino, const char* origen, std::size_t n) {
     destino[n / 2] = origen[n / 2];
     destino[n - 1] = origen[n - 1];
   }
+}
+
+// Writes `s`, which needs no escape, between quotes at `destino`; gives the end of what it wrote.
+inline char* escribir_sin_escape(char* destino, std::string_view s) {
+  *destino++ = '"';
+  copiar_corto(destino, s.data(), s.size());
+  destino += s.size();
+  *destino++ = '"';
+  return destino;
 }
 
 class EscritorJson {
