@@ -200,4 +200,8 @@ zavel::Clase clase_de_tarea_fallida(const std::exception_ptr& fallo) {
   return zavel::Clase::fallo_de_tarea;
 }
 
+zavel::Error error_de_tarea_fallida(std::uint64_t id, const std::exception_ptr& fallo) {
+  return zavel::fallo(descripcion_de_tarea_fallida(id, fallo), clase_de_tarea_fallida(fallo));
+}
+
 }  // namespace marco

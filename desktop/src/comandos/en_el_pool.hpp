@@ -60,8 +60,7 @@ auto en_este_hilo(std::string_view prefijo, F& trabajo) ->
   } catch (...) {
     escapada = std::current_exception();
   }
-  Error e = fallo(marco::descripcion_de_tarea_fallida(id, escapada),
-                  marco::clase_de_tarea_fallida(escapada));
+  Error e = marco::error_de_tarea_fallida(id, escapada);
   e.texto.insert(0, prefijo);
   return e;
 }

@@ -126,6 +126,8 @@ struct TareaCancelada : std::runtime_error {
 std::string descripcion_de_tarea_fallida(std::uint64_t id, std::exception_ptr fallo);
 // Its kind: cancelled, or a fault.
 zavel::Clase clase_de_tarea_fallida(const std::exception_ptr& fallo);
+// Both, as the failure the awaiting code gets.
+zavel::Error error_de_tarea_fallida(std::uint64_t id, const std::exception_ptr& fallo);
 
 namespace detalle {
 
@@ -172,8 +174,7 @@ auto esperar_tarea_bloqueante(F f) -> asio::awaitable<zavel::Resultado<std::invo
                                                                             asio::use_awaitable);
   co_await std::move(espera);
   if (trabajo->fallo || !trabajo->salida) {
-    co_return zavel::fallo(descripcion_de_tarea_fallida(id, trabajo->fallo),
-                           clase_de_tarea_fallida(trabajo->fallo));
+    co_return error_de_tarea_fallida(id, trabajo->fallo);
   }
   co_return std::move(*trabajo->salida);
 }
