@@ -12,7 +12,10 @@ names the generator if it is not in ../shared/bench); nothing is committed.
    in the page; also the time from its last progress event, the end of the reading, to the
    promise: the page runs the events after it has taken in the columns sent ahead, so that time
    leaves their cost out), against zavel-leer of the same build on the same file (the native core alone,
-   reply written to /dev/null), the two alternating round by round. Target: ratio under 1.10.
+   reply written to /dev/null), the two alternating round by round. Target: ratio at most 1.02.
+   Also the web processes' CPU time and first-touch page faults during the page's call, which
+   the machine's load sways less than the wall time: taking in the sample's columns is most of
+   them.
    The same pair with no sample kept (muestraMax 0, zavel-leer --muestra 0) follows in each round:
    its ratio is the shell's own cost, and what the full pair costs beyond it is the sample's
    columns (about 46 MB of JSON) being taken in by the page.
@@ -80,6 +83,41 @@ def segundos_de(orden):
     return time.perf_counter() - t0
 
 
+def procesos_web():
+    """The web processes under this script (the driver's program's), by pid."""
+    hijos = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{pid}/comm") as f:
+                nombre = f.read().strip()
+        except OSError:
+            continue
+        hijos.setdefault(int(campos[1]), []).append((int(pid), nombre))
+    web, pendientes = [], [os.getpid()]
+    while pendientes:
+        for pid, nombre in hijos.get(pendientes.pop(), []):
+            pendientes.append(pid)
+            if nombre.startswith("WebKitWebProces"):
+                web.append(pid)
+    return web
+
+
+def cuenta_web():
+    """CPU seconds and first-touch page faults of the web processes so far."""
+    cpu = fallos = 0
+    for pid in procesos_web():
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        fallos += int(campos[7])
+        cpu += (int(campos[11]) + int(campos[12])) / os.sysconf("SC_CLK_TCK")
+    return cpu, fallos
+
+
 def en_la_pagina(d, orden, ruta, **mas):
     """Milliseconds from invoke to the resolved promise, measured in the page, and a few fields."""
     r = d.execute_async_script(
@@ -134,10 +172,15 @@ def abrir(d, csv, tam_csv, ruta):
     segundos_de([LEER, csv])
     en_la_pagina(d, "zv_abrir", ruta)
     nucleo, pagina, pasada2, cola, nucleo0, pagina0 = [], [], [], [], [], []
+    web_cpu, web_fallos = [], []
     for i in range(RONDAS):
         nucleo.append(segundos_de([LEER, csv]))
         d.execute_script("window.progresos = 0")
+        antes = cuenta_web()
         s, campos = en_la_pagina(d, "zv_abrir", ruta)
+        despues = cuenta_web()
+        web_cpu.append(despues[0] - antes[0])
+        web_fallos.append(despues[1] - antes[1])
         pagina.append(s)
         pasada2.append(campos["ms"] / 1000)
         cola.append(campos["cola"])
@@ -146,7 +189,8 @@ def abrir(d, csv, tam_csv, ruta):
         pagina0.append(en_la_pagina(d, "zv_abrir", ruta, muestraMax=0)[0])
         print(f"  ronda {i + 1}: zavel-leer {nucleo[-1]:.3f} s, página {s:.3f} s "
               f"(filas {campos['filas']}, pasada 2 {campos['ms']} ms, {eventos} eventos de progreso, "
-              f"del último a la promesa {campos['cola']:.3f} s); sin muestra: zavel-leer "
+              f"del último a la promesa {campos['cola']:.3f} s; proceso web {web_cpu[-1]:.2f} s de CPU, "
+              f"{web_fallos[-1]} fallos de página); sin muestra: zavel-leer "
               f"{nucleo0[-1]:.3f} s, página {pagina0[-1]:.3f} s")
     mn, mp = statistics.median(nucleo), statistics.median(pagina)
     print(f"  anclaje zavel-leer (núcleo solo)  : {mn:.3f} s  {tam_csv / MB / mn:.0f} MB/s")
@@ -154,7 +198,9 @@ def abrir(d, csv, tam_csv, ruta):
           f"  (pasada 2 según la respuesta: {statistics.median(pasada2):.3f} s)")
     print(f"  del último evento de progreso a la promesa: {statistics.median(cola):.3f} s"
           " (fin del perfil, escritura de la respuesta y su entrega)")
-    print(f"  razón página / núcleo             : {mp / mn:.3f}  (objetivo < 1.10)")
+    print(f"  razón página / núcleo             : {mp / mn:.3f}  (objetivo ≤ 1.02)")
+    print(f"  proceso web durante la llamada    : {statistics.median(web_cpu):.2f} s de CPU,"
+          f" {statistics.median(web_fallos):.0f} fallos de página (menos sensible a la carga)")
     mn0, mp0 = statistics.median(nucleo0), statistics.median(pagina0)
     columnas = statistics.median([(p - p0) - (n - n0)
                                   for p, p0, n, n0 in zip(pagina, pagina0, nucleo, nucleo0)])

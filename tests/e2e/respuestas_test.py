@@ -2,6 +2,7 @@
 the web process extension by shared memory or, without the extension, as any other part. The
 page gets the same value either way, and a part only reaches the call that waits for it."""
 import base64
+import csv
 import json
 import os
 import shutil
@@ -131,9 +132,45 @@ class Respuestas(PruebaDeVentana):
         self.assertEqual([c["valores"] for c in tabla["columnas"]],
                          [[f[k] for f in filas] for k in range(3)])
 
+    def comprobar_columnas_adelantadas(self):
+        """zv_abrir of a file past a full sample, whose columns go ahead of the reply while the
+        rest is read, those of few values in a shorter form: the page's value is the columns'
+        plain value, key order included; and a row in error after the sample still makes the
+        call's only outcome its error."""
+        niveles = ["", "NA", "cañón \"ñ\"", "a\\b", "😀 x", "}],{\"d\":[0]", "sí", "no"]
+        # `id` is past the count of distinct values a profile keeps.
+        filas = [[str(i), niveles[i * 7 % len(niveles)], "", str(i % 3000)]
+                 for i in range(210000)]
+        ruta = os.path.join(self.casa, "muestra.csv")
+        with open(ruta, "w", encoding="utf-8", newline="") as f:
+            csv.writer(f, lineterminator="\n").writerows([["id", "nivel", "vacía", "mil"]] + filas)
+        mala = os.path.join(self.casa, "mala.csv")
+        shutil.copy(ruta, mala)
+        with open(mala, "a", encoding="utf-8") as f:
+            f.write("1,2,3,4,5\n")
+        a, b = soltar(self.d, [ruta, mala])["paths"]
+        self.d.execute_script(VIGILAR + "window.crudas.splice(0);")
+        self.d.set_script_timeout(120)
+        texto = self.d.execute_async_script(
+            "const hecho = arguments[arguments.length - 1];"
+            "window.__MARCO__.invoke('zv_abrir', {ruta: arguments[0]})"
+            ".then(v => hecho(JSON.stringify(v.tabla.columnas)), e => hecho(['error', e]));", a)
+        self.assertIsInstance(texto, str, texto)
+        self.assertEqual(texto, json.dumps(
+            [{"nombre": n, "valores": [f[k] for f in filas[:200000]]}
+             for k, n in enumerate(["id", "nivel", "vacía", "mil"])],
+            separators=(",", ":"), ensure_ascii=False))
+        crudas = self.d.execute_script("return window.crudas.splice(0)")
+        self.assertEqual([c[c.rindex(" ") + 1:] for c in crudas if c != "texto"],
+                         ['[["tabla","columnas"]]'])
+        self.assertEqual(invocar(self.d, "zv_abrir", {"ruta": b}),
+                         ("error", "La fila 210002 del CSV tiene más campos que la cabecera "
+                                   "(5 frente a 4)."))
+
     def test_mismo_valor_a_ambos_lados_del_umbral(self):
         self.d = self.sesion()
         self.comprobar_valores((UMBRAL - 1, UMBRAL))
+        self.comprobar_columnas_adelantadas()
 
     def test_sin_la_extension_el_mismo_valor(self):
         # The program alone, away from the folder it finds the extension in.
@@ -143,6 +180,7 @@ class Respuestas(PruebaDeVentana):
         shutil.copy2(os.environ["ZAVEL"], programa)
         self.d = abrir_sesion(programa)
         self.comprobar_valores((UMBRAL,))
+        self.comprobar_columnas_adelantadas()
 
     def test_una_parte_solo_llega_a_la_llamada_que_la_espera(self):
         # A large read still being made when its document is replaced by another document of

@@ -1,5 +1,10 @@
 #include "archivos/lecturas_nativas.hpp"
 
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "archivos/columnas_por_diccionario.hpp"
 #include "archivos/concedidos.hpp"
 #include "nucleo/huella.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
@@ -25,10 +30,25 @@ Resultado<std::string> abrir_delimitado(marco::Aplicacion& app,
   const nucleo::EmisorDeProgreso emisor = [&app](const nucleo::Progreso& p) {
     app.emitir(kEventoDeProgreso, nucleo::progreso_a_json(p));
   };
+  // The columns are put in the page's form and sent on a thread of their own: the reading
+  // thread goes back to the table at once. It ends before the answer goes, which follows them.
+  std::jthread aparte;
   nucleo::AdelantoDeColumnas adelantar;
   if (respuesta != nullptr) {
-    adelantar = [respuesta](std::string columnas) {
-      return respuesta->adelantar({"tabla", "columnas"}, std::move(columnas));
+    adelantar = [respuesta, &aparte](std::string columnas) {
+      if (!respuesta->puede_adelantar()) return false;
+      const auto enviar = [respuesta](std::string c) {
+        columnas_por_diccionario(c);
+        respuesta->adelantar({"tabla", "columnas"}, std::move(c));
+      };
+      // Kept here until the thread has started: without one, they go from this thread.
+      auto texto = std::make_shared<std::string>(std::move(columnas));
+      try {
+        aparte = std::jthread([enviar, texto] { enviar(std::move(*texto)); });
+      } catch (const std::system_error&) {
+        enviar(std::move(*texto));
+      }
+      return true;
     };
   }
   return nucleo::recorrer_delimitado(archivo, muestra_max, emisor, reloj,

@@ -30,6 +30,9 @@ class CanalDeRespuesta {
   // this channel cannot send ahead: the answer then carries the part itself. Any thread,
   // before resolver() or rechazar(), never at the same time as either.
   virtual bool adelantar(const std::vector<std::string>& ruta, std::string json);
+  // Whether adelantar() would take a part now: a command can then make the part elsewhere and
+  // send it later, before it answers.
+  virtual bool puede_adelantar() const { return false; }
   // As adelantar(), for a part that is a JSON string: the Base64 text (standard alphabet, "="
   // padding, one line) of `bytes`, which the page encodes itself. False as above, and then
   // nothing was sent.
@@ -64,6 +67,7 @@ class Respuesta {
 
   // See CanalDeRespuesta::adelantar; false once the call is answered.
   bool adelantar(const std::vector<std::string>& ruta, std::string json);
+  bool puede_adelantar() const { return canal_ && canal_->puede_adelantar(); }
   // See CanalDeRespuesta::adelantar_base64; `bytes` is taken only when it returns true.
   bool adelantar_base64(const std::vector<std::string>& ruta, plataforma::MemoriaCompartida& bytes);
 

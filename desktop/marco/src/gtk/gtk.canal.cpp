@@ -324,6 +324,8 @@ class CanalGtk : public CanalDeRespuesta {
     return true;
   }
 
+  bool puede_adelantar() const override { return puede_adelantar_ && !respondida_; }
+
   bool adelantar_base64(const std::vector<std::string>& ruta,
                         plataforma::MemoriaCompartida& bytes) override {
     if (!puede_adelantar_ || respondida_) return false;

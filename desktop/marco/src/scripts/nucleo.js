@@ -21,6 +21,12 @@
 
   const aBase64 = window.btoa.bind(window);
   const deCodigos = String.fromCharCode;
+  const esLista = Array.isArray;
+  const listaDesde = Array.from.bind(Array);
+  const clavesDe = Object.keys;
+  const codigoEn = Function.prototype.call.bind(String.prototype.charCodeAt);
+  const cortar = Function.prototype.call.bind(String.prototype.slice);
+  const indiceDe = Function.prototype.call.bind(String.prototype.indexOf);
 
   // Raw bytes travel as Base64: a typed array reaches the native side as a plain object.
   function bytesDe(args) {
@@ -43,13 +49,63 @@
   // another of the application finds no call of that number waiting there.
   let ultimaLlamada = window.crypto.getRandomValues(new Uint32Array(1))[0] * 2048;
 
+  // A part's text that ends in '#' (no JSON text does) is a list whose members come as JSON
+  // texts one a line, and in them a member that is an object {"d": its distinct values, "i":
+  // the index of each element among them} stands for that list: the sample's columns, made here
+  // a column at a time and each text of a column of few values once rather than once a row. The
+  // web process extension hands such a part over as the list of its lines. The list, its
+  // records and their lists come out as the plain JSON text would give them.
+  const kMarca = 35;
+
+  function conDiccionarios(registro) {
+    const claves = clavesDe(registro);
+    for (let c = 0; c < claves.length; c++) {
+      const m = registro[claves[c]];
+      if (m !== null && typeof m === 'object' && !esLista(m)) {
+        const d = m.d;
+        const i = m.i;
+        // A length with no prototype: nothing the page changed is looked up on the way.
+        registro[claves[c]] = listaDesde({ __proto__: null, length: i.length }, function (_, k) { return d[i[k]]; });
+      }
+    }
+    return registro;
+  }
+
+  function desdeLineas(lineas) {
+    return listaDesde({ __proto__: null, length: lineas.length }, function (_, k) {
+      return conDiccionarios(deTexto(lineas[k]));
+    });
+  }
+
+  // The same from the whole text, mark left out, as it comes without the extension.
+  function desdeTexto(texto) {
+    let n = 1;
+    for (let i = indiceDe(texto, '\n'); i >= 0; i = indiceDe(texto, '\n', i + 1)) n++;
+    let inicio = 0;
+    return listaDesde({ __proto__: null, length: n }, function () {
+      let fin = indiceDe(texto, '\n', inicio);
+      if (fin < 0) fin = texto.length;
+      const linea = cortar(texto, inicio, fin);
+      inicio = fin + 1;
+      return conDiccionarios(deTexto(linea));
+    });
+  }
+
   // True when the call waits for it. `esValor`: the text is the part's value (a string the
   // native side made), not its JSON text.
   function recibirParte(id, texto, esValor) {
     if (!adelantadas.has(id)) return false;
     let valor;
     if (esValor === true) valor = String(texto);
-    else try { valor = deTexto(texto); } catch (e) { valor = e; }
+    else try {
+      if (esLista(texto)) {
+        valor = desdeLineas(texto);
+      } else if (typeof texto === 'string' && codigoEn(texto, texto.length - 1) === kMarca) {
+        valor = desdeTexto(cortar(texto, 0, texto.length - 1));
+      } else {
+        valor = deTexto(texto);
+      }
+    } catch (e) { valor = e; }
     let lista = adelantadas.get(id);
     if (lista === null) adelantadas.set(id, lista = []);
     lista.push(valor);

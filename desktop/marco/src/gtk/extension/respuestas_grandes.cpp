@@ -40,6 +40,26 @@ bool es_html(WebKitFrame* marco) {
   return html;
 }
 
+// A part's text that ends with this mark holds JSON texts one a line, for the core script to
+// parse one by one: a list of them is made here, a string each.
+constexpr char kMarcaDeLineas = '#';
+
+JSCValue* lineas(JSCContext* contexto, const char* datos, std::size_t tam) {
+  GPtrArray* cadenas = g_ptr_array_new_with_free_func(g_object_unref);
+  for (std::size_t i = 0;;) {
+    const auto* nl = static_cast<const char*>(std::memchr(datos + i, '\n', tam - i));
+    const std::size_t fin = nl ? static_cast<std::size_t>(nl - datos) : tam;
+    GBytes* bytes = g_bytes_new_static(datos + i, fin - i);
+    g_ptr_array_add(cadenas, jsc_value_new_string_from_bytes(contexto, bytes));
+    g_bytes_unref(bytes);
+    if (!nl) break;
+    i = fin + 1;
+  }
+  JSCValue* lista = jsc_value_new_array_from_garray(contexto, cadenas);
+  g_ptr_array_unref(cadenas);
+  return lista;
+}
+
 // The part's JSON text, without the NUL the shell ends it with, copied into a string; null when
 // the memory holds bytes that cannot be mapped (the part is then not delivered). Empty shared
 // memory cannot be mapped: it holds no bytes.
@@ -48,6 +68,9 @@ JSCValue* texto_de_json(JSCContext* contexto, int fd) {
   if (!mapa && plataforma::bytes_en(fd).value_or(1) != 0) return nullptr;
   std::size_t tam = mapa ? mapa->tamano() : 0;
   if (tam > 0 && mapa->datos()[tam - 1] == '\0') --tam;
+  if (tam > 0 && mapa->datos()[tam - 1] == kMarcaDeLineas) {
+    return lineas(contexto, mapa->datos(), tam - 1);
+  }
   GBytes* bytes = g_bytes_new_static(tam > 0 ? mapa->datos() : "", tam);
   JSCValue* texto = jsc_value_new_string_from_bytes(contexto, bytes);
   g_bytes_unref(bytes);
