@@ -4,6 +4,7 @@
 // A part may also come as raw bytes whose Base64 text it is: the engine encodes them here, into
 // the one string the page gets, and no other text of them is made or copied on the way.
 // Runs on the web process's main thread.
+#include <JavaScriptCore/JavaScript.h>
 #include <gio/gunixfdlist.h>
 #include <glib/gstdio.h>
 #include <webkit2/webkit-web-extension.h>
@@ -15,6 +16,7 @@
 #include "../gtk.origen.hpp"
 #include "plataforma/bytes_de_descriptor.hpp"
 #include "plataforma/mapa_de_lectura.hpp"
+#include "plataforma/paginas_grandes.hpp"
 
 namespace {
 
@@ -54,11 +56,36 @@ JSCValue* texto_de_json(JSCContext* contexto, int fd) {
   return texto;
 }
 
-// The engine's own buffer that bytes are copied into before it encodes them (memory mapped from
-// elsewhere is refused for its buffers): kept between parts, as new memory costs far more than
-// copying into memory already touched, and let go a moment after the last part.
+// What is kept between parts is let go this long after the last one.
 constexpr guint kEsperaDeSuelta = 2;
 
+// Calls `soltar` once, kEsperaDeSuelta seconds after the last call of aplazar().
+class Suelta {
+ public:
+  Suelta(void (*soltar)(gpointer), gpointer datos) : soltar_(soltar), datos_(datos) {}
+  void aplazar() {
+    if (id_ != 0) g_source_remove(id_);
+    id_ = g_timeout_add_seconds(
+        kEsperaDeSuelta,
+        [](gpointer yo) -> gboolean {
+          auto* s = static_cast<Suelta*>(yo);
+          s->id_ = 0;
+          s->soltar_(s->datos_);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+ private:
+  void (*soltar_)(gpointer);
+  gpointer datos_;
+  guint id_ = 0;
+};
+
+// The engine's own buffer that bytes are copied into before it encodes them (memory mapped from
+// elsewhere is refused for its buffers: the web process aborts). Kept between parts, as new
+// memory costs far more than copying into memory already touched; a new one is backed by large
+// pages, so that its first filling takes a few dozen faults rather than one per 4 KiB.
 class BufferDeBytes {
  public:
   // A Uint8Array of the extension's world of at least `n` bytes; null when none can be made.
@@ -71,17 +98,9 @@ class BufferDeBytes {
         return nullptr;
       }
       capacidad_ = n;
+      plataforma::preferir_paginas_grandes(jsc_value_typed_array_get_data(arreglo_, nullptr), n);
     }
-    if (temporizador_ != 0) g_source_remove(temporizador_);
-    temporizador_ = g_timeout_add_seconds(
-        kEsperaDeSuelta,
-        [](gpointer yo) -> gboolean {
-          auto* b = static_cast<BufferDeBytes*>(yo);
-          b->temporizador_ = 0;
-          b->soltar();
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    suelta_.aplazar();
     return arreglo_;
   }
 
@@ -93,14 +112,69 @@ class BufferDeBytes {
 
   JSCValue* arreglo_ = nullptr;
   gsize capacidad_ = 0;
-  guint temporizador_ = 0;
+  Suelta suelta_{[](gpointer yo) { static_cast<BufferDeBytes*>(yo)->soltar(); }, this};
 };
+
+// The texts of the last two parts, held as the engine's own strings (shared, not copied). The
+// page's value of the one before last is usually collected by the time a new part comes; let
+// go just before the new text is made, its memory is still in use and is where the engine puts
+// the new one. Left to the collector alone, it would be given back to the system in between,
+// and the new text would be made in fresh memory, many times slower to fill than the encoding.
+class TextosAnteriores {
+ public:
+  // Lets go of all but the newest.
+  void dejar_sitio() { liberar(anterior_); }
+
+  void guardar(JSStringRef texto) {
+    liberar(anterior_);
+    anterior_ = ultimo_;
+    ultimo_ = texto;
+    suelta_.aplazar();
+  }
+
+ private:
+  static void liberar(JSStringRef& t) {
+    if (t) JSStringRelease(t);
+    t = nullptr;
+  }
+
+  JSStringRef anterior_ = nullptr;
+  JSStringRef ultimo_ = nullptr;
+  Suelta suelta_{[](gpointer yo) {
+                   auto* t = static_cast<TextosAnteriores*>(yo);
+                   liberar(t->anterior_);
+                   liberar(t->ultimo_);
+                 },
+                 this};
+};
+
+// The engine's string behind `texto`, a string of the extension's world, with a reference of the
+// caller's; null when it cannot be had. The frame's context of the old interface is the one that
+// hands out such references; the value crosses to it as a property of the world's global object,
+// which no page script sees.
+JSStringRef texto_del_motor(WebKitFrame* marco, JSCContext* contexto, JSCValue* texto) {
+  constexpr const char* kNombre = "__texto";
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef c =
+      webkit_frame_get_javascript_context_for_script_world(marco, mundo_propio());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!c) return nullptr;
+  jsc_context_set_value(contexto, kNombre, texto);
+  JSStringRef nombre = JSStringCreateWithUTF8CString(kNombre);
+  JSObjectRef global = JSContextGetGlobalObject(c);
+  JSValueRef v = JSObjectGetProperty(c, global, nombre, nullptr);
+  JSStringRef motor = v && JSValueIsString(c, v) ? JSValueToStringCopy(c, v, nullptr) : nullptr;
+  JSObjectDeleteProperty(c, global, nombre, nullptr);
+  JSStringRelease(nombre);
+  return motor;
+}
 
 // The bytes' Base64 text, made by the engine in the extension's world: one string, 8 bits a
 // character, and no other copy of the text. The bytes are read rather than mapped: the system
 // copies them several times faster than a copy from a mapping of them runs here.
 JSCValue* texto_de_base64(WebKitFrame* marco, int fd) {
   static BufferDeBytes buffer;
+  static TextosAnteriores anteriores;
   const auto n = plataforma::bytes_en(fd);
   if (!n) return nullptr;
   JSCContext* contexto = webkit_frame_get_js_context_for_script_world(marco, mundo_propio());
@@ -112,10 +186,14 @@ JSCValue* texto_de_base64(WebKitFrame* marco, int fd) {
              plataforma::copiar_desde(fd, jsc_value_typed_array_get_data(arreglo, nullptr), *n)) {
     JSCValue* codificar = jsc_context_evaluate(
         contexto, "(function (a, n) { return a.subarray(0, n).toBase64(); })", -1);
+    anteriores.dejar_sitio();
     texto = jsc_value_function_call(codificar, JSC_TYPE_VALUE, arreglo, G_TYPE_DOUBLE,
                                     static_cast<double>(*n), G_TYPE_NONE);
     g_object_unref(codificar);
     if (texto && !jsc_value_is_string(texto)) g_clear_object(&texto);
+    if (texto) {
+      if (JSStringRef motor = texto_del_motor(marco, contexto, texto)) anteriores.guardar(motor);
+    }
   }
   g_object_unref(contexto);
   return texto;
