@@ -118,8 +118,8 @@ class BufferDeBytes {
 // The texts of the last two parts, held as the engine's own strings (shared, not copied). The
 // page's value of the one before last is usually collected by the time a new part comes; let
 // go just before the new text is made, its memory is still in use and is where the engine puts
-// the new one. Left to the collector alone, it would be given back to the system in between,
-// and the new text would be made in fresh memory, many times slower to fill than the encoding.
+// the new one. Left to the collector alone, it is often given back to the system in between,
+// and the new text is then made in fresh memory, many times slower to fill than the encoding.
 class TextosAnteriores {
  public:
   // Lets go of all but the newest.
