@@ -149,7 +149,7 @@ class Respuestas(PruebaDeVentana):
         # Large reads one after another, each smaller than the last, then one more after a
         # pause long enough for the web process to let go of what it keeps between parts: every
         # value the page keeps stays its own file's, whatever the extension does with its
-        # buffer and its hold on earlier texts.
+        # buffer.
         self.d = self.sesion()
         tamanos = (3 * UMBRAL + 1, UMBRAL + 2, BYTES_APARTE + 1, 2 * UMBRAL)
         contenidos, rutas = [], []

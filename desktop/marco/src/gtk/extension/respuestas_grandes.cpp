@@ -4,7 +4,6 @@
 // A part may also come as raw bytes whose Base64 text it is: the engine encodes them here, into
 // the one string the page gets, and no other text of them is made or copied on the way.
 // Runs on the web process's main thread.
-#include <JavaScriptCore/JavaScript.h>
 #include <gio/gunixfdlist.h>
 #include <glib/gstdio.h>
 #include <webkit2/webkit-web-extension.h>
@@ -115,66 +114,11 @@ class BufferDeBytes {
   Suelta suelta_{[](gpointer yo) { static_cast<BufferDeBytes*>(yo)->soltar(); }, this};
 };
 
-// The texts of the last two parts, held as the engine's own strings (shared, not copied). The
-// page's value of the one before last is usually collected by the time a new part comes; let
-// go just before the new text is made, its memory is still in use and is where the engine puts
-// the new one. Left to the collector alone, it is often given back to the system in between,
-// and the new text is then made in fresh memory, many times slower to fill than the encoding.
-class TextosAnteriores {
- public:
-  // Lets go of all but the newest.
-  void dejar_sitio() { liberar(anterior_); }
-
-  void guardar(JSStringRef texto) {
-    liberar(anterior_);
-    anterior_ = ultimo_;
-    ultimo_ = texto;
-    suelta_.aplazar();
-  }
-
- private:
-  static void liberar(JSStringRef& t) {
-    if (t) JSStringRelease(t);
-    t = nullptr;
-  }
-
-  JSStringRef anterior_ = nullptr;
-  JSStringRef ultimo_ = nullptr;
-  Suelta suelta_{[](gpointer yo) {
-                   auto* t = static_cast<TextosAnteriores*>(yo);
-                   liberar(t->anterior_);
-                   liberar(t->ultimo_);
-                 },
-                 this};
-};
-
-// The engine's string behind `texto`, a string of the extension's world, with a reference of the
-// caller's; null when it cannot be had. The frame's context of the old interface is the one that
-// hands out such references; the value crosses to it as a property of the world's global object,
-// which no page script sees.
-JSStringRef texto_del_motor(WebKitFrame* marco, JSCContext* contexto, JSCValue* texto) {
-  constexpr const char* kNombre = "__texto";
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  JSGlobalContextRef c =
-      webkit_frame_get_javascript_context_for_script_world(marco, mundo_propio());
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  if (!c) return nullptr;
-  jsc_context_set_value(contexto, kNombre, texto);
-  JSStringRef nombre = JSStringCreateWithUTF8CString(kNombre);
-  JSObjectRef global = JSContextGetGlobalObject(c);
-  JSValueRef v = JSObjectGetProperty(c, global, nombre, nullptr);
-  JSStringRef motor = v && JSValueIsString(c, v) ? JSValueToStringCopy(c, v, nullptr) : nullptr;
-  JSObjectDeleteProperty(c, global, nombre, nullptr);
-  JSStringRelease(nombre);
-  return motor;
-}
-
 // The bytes' Base64 text, made by the engine in the extension's world: one string, 8 bits a
 // character, and no other copy of the text. The bytes are read rather than mapped: the system
 // copies them several times faster than a copy from a mapping of them runs here.
 JSCValue* texto_de_base64(WebKitFrame* marco, int fd) {
   static BufferDeBytes buffer;
-  static TextosAnteriores anteriores;
   const auto n = plataforma::bytes_en(fd);
   if (!n) return nullptr;
   JSCContext* contexto = webkit_frame_get_js_context_for_script_world(marco, mundo_propio());
@@ -186,14 +130,10 @@ JSCValue* texto_de_base64(WebKitFrame* marco, int fd) {
              plataforma::copiar_desde(fd, jsc_value_typed_array_get_data(arreglo, nullptr), *n)) {
     JSCValue* codificar = jsc_context_evaluate(
         contexto, "(function (a, n) { return a.subarray(0, n).toBase64(); })", -1);
-    anteriores.dejar_sitio();
     texto = jsc_value_function_call(codificar, JSC_TYPE_VALUE, arreglo, G_TYPE_DOUBLE,
                                     static_cast<double>(*n), G_TYPE_NONE);
     g_object_unref(codificar);
     if (texto && !jsc_value_is_string(texto)) g_clear_object(&texto);
-    if (texto) {
-      if (JSStringRef motor = texto_del_motor(marco, contexto, texto)) anteriores.guardar(motor);
-    }
   }
   g_object_unref(contexto);
   return texto;
