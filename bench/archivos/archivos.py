@@ -21,6 +21,8 @@ names the generator if it is not in ../shared/bench); nothing is committed.
    columns (about 46 MB of JSON) being taken in by the page.
 2. zv_leer_bytes of a 100 MiB file, MB/s from the call to the resolved promise, against
    `base64 -w0` of the same file to /dev/null (coreutils: read and encode, no page).
+   Its first call is printed apart: it is what a user's first reading costs, with the web
+   process's buffers still to be made in fresh memory, and is left out of the median.
 MB = 10^6 bytes. One unmeasured warm-up of each figure first; the page cache is warm.
 --solo-bytes runs figure 2 alone.
 """
@@ -218,7 +220,8 @@ def bytes_(d, crudo, tam_crudo, ruta):
         cola = f.read()
     bordes = (base64.b64encode(cabeza) + base64.b64encode(cola)[-64:]).decode()
     segundos_de(["base64", "-w0", crudo])
-    en_la_pagina(d, "zv_leer_bytes", ruta)
+    primera = en_la_pagina(d, "zv_leer_bytes", ruta)[0]
+    print(f"  primera llamada (sin medir en la mediana): página {primera:.3f} s")
     ancla, leer = [], []
     for i in range(RONDAS):
         ancla.append(segundos_de(["base64", "-w0", crudo]))

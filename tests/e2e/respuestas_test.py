@@ -6,6 +6,7 @@ import csv
 import json
 import os
 import shutil
+import time
 import unittest
 
 from comun import ORIGEN, ZAVEL_PRUEBA, PruebaDeVentana, abrir_sesion, esperar, invocar, soltar
@@ -181,6 +182,36 @@ class Respuestas(PruebaDeVentana):
         self.d = abrir_sesion(programa)
         self.comprobar_valores((UMBRAL,))
         self.comprobar_columnas_adelantadas()
+
+    def test_lecturas_seguidas_que_la_pagina_guarda(self):
+        # Large reads one after another, each smaller than the last, then one more after a
+        # pause long enough for the web process to let go of what it keeps between parts: every
+        # value the page keeps stays its own file's, whatever the extension does with its
+        # buffer.
+        self.d = self.sesion()
+        tamanos = (3 * UMBRAL + 1, UMBRAL + 2, BYTES_APARTE + 1, 2 * UMBRAL)
+        contenidos, rutas = [], []
+        for i, tam in enumerate(tamanos):
+            contenidos.append(os.urandom(tam))
+            rutas.append(os.path.join(self.casa, f"s{i}.bin"))
+            with open(rutas[-1], "wb") as f:
+                f.write(contenidos[-1])
+        soltadas = soltar(self.d, rutas)["paths"]
+        for i, ruta in enumerate(soltadas):
+            if i == len(soltadas) - 1:
+                time.sleep(3)
+            r = self.d.execute_async_script(
+                "const hecho = arguments[arguments.length - 1];"
+                "window.__MARCO__.invoke('zv_leer_bytes', {ruta: arguments[0]})"
+                ".then(v => { (window.guardadas = window.guardadas || []).push(v.base64);"
+                "             hecho(v.bytes); }, e => hecho(['error', e]));", ruta)
+            self.assertEqual(r, tamanos[i])
+        time.sleep(3)
+        guardadas = self.d.execute_script("return window.guardadas")
+        self.assertEqual(len(guardadas), len(contenidos))
+        for tam, texto, datos in zip(tamanos, guardadas, contenidos):
+            with self.subTest(bytes=tam):
+                self.assertEqual(texto, base64.b64encode(datos).decode())
 
     def test_una_parte_solo_llega_a_la_llamada_que_la_espera(self):
         # A large read still being made when its document is replaced by another document of

@@ -15,6 +15,7 @@
 #include "../gtk.origen.hpp"
 #include "plataforma/bytes_de_descriptor.hpp"
 #include "plataforma/mapa_de_lectura.hpp"
+#include "plataforma/paginas_grandes.hpp"
 
 namespace {
 
@@ -77,11 +78,36 @@ JSCValue* texto_de_json(JSCContext* contexto, int fd) {
   return texto;
 }
 
-// The engine's own buffer that bytes are copied into before it encodes them (memory mapped from
-// elsewhere is refused for its buffers): kept between parts, as new memory costs far more than
-// copying into memory already touched, and let go a moment after the last part.
+// What is kept between parts is let go this long after the last one.
 constexpr guint kEsperaDeSuelta = 2;
 
+// Calls `soltar` once, kEsperaDeSuelta seconds after the last call of aplazar().
+class Suelta {
+ public:
+  Suelta(void (*soltar)(gpointer), gpointer datos) : soltar_(soltar), datos_(datos) {}
+  void aplazar() {
+    if (id_ != 0) g_source_remove(id_);
+    id_ = g_timeout_add_seconds(
+        kEsperaDeSuelta,
+        [](gpointer yo) -> gboolean {
+          auto* s = static_cast<Suelta*>(yo);
+          s->id_ = 0;
+          s->soltar_(s->datos_);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+ private:
+  void (*soltar_)(gpointer);
+  gpointer datos_;
+  guint id_ = 0;
+};
+
+// The engine's own buffer that bytes are copied into before it encodes them (memory mapped from
+// elsewhere is refused for its buffers: the web process aborts). Kept between parts, as new
+// memory costs far more than copying into memory already touched; a new one is backed by large
+// pages, so that its first filling takes a few dozen faults rather than one per 4 KiB.
 class BufferDeBytes {
  public:
   // A Uint8Array of the extension's world of at least `n` bytes; null when none can be made.
@@ -94,17 +120,9 @@ class BufferDeBytes {
         return nullptr;
       }
       capacidad_ = n;
+      plataforma::preferir_paginas_grandes(jsc_value_typed_array_get_data(arreglo_, nullptr), n);
     }
-    if (temporizador_ != 0) g_source_remove(temporizador_);
-    temporizador_ = g_timeout_add_seconds(
-        kEsperaDeSuelta,
-        [](gpointer yo) -> gboolean {
-          auto* b = static_cast<BufferDeBytes*>(yo);
-          b->temporizador_ = 0;
-          b->soltar();
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    suelta_.aplazar();
     return arreglo_;
   }
 
@@ -116,7 +134,7 @@ class BufferDeBytes {
 
   JSCValue* arreglo_ = nullptr;
   gsize capacidad_ = 0;
-  guint temporizador_ = 0;
+  Suelta suelta_{[](gpointer yo) { static_cast<BufferDeBytes*>(yo)->soltar(); }, this};
 };
 
 // The bytes' Base64 text, made by the engine in the extension's world: one string, 8 bits a
