@@ -84,20 +84,6 @@
     resolver(valor);
   }
 
-  // What every message starts with, and the names already written as JSON: a call touches as
-  // little new memory as it can, since the page's engine takes it back and faults it in again.
-  const cabezaFija = '{"llave":"' + llave + '","id":';
-  const nombres = new Map();
-  function nombreEnTexto(orden) {
-    if (typeof orden !== 'string') return aTexto(String(orden));
-    let texto = nombres.get(orden);
-    if (texto === undefined) {
-      texto = aTexto(orden);
-      if (nombres.size < 256) nombres.set(orden, texto);
-    }
-    return texto;
-  }
-
   // Sends one call; resolves with the answer, rejects with the answer's reason (any JSON
   // value). The arguments are serialised here so that a value that cannot be cloned never
   // leaves the call pending.
@@ -106,14 +92,12 @@
     const id = ++ultimaLlamada;
     // One JSON text, read on the native side in one go.
     try {
-      const cabeza = cabezaFija + id + ',"orden":' + nombreEnTexto(orden);
-      const bytes = args === undefined ? null : bytesDe(args);
+      const cabeza = '{"llave":"' + llave + '","id":' + id + ',"orden":' + aTexto(String(orden));
+      const bytes = bytesDe(args);
       if (bytes !== null) {
         mensaje = cabeza + ',"bytes":"' + bytes + '"}';
-      } else if (args === undefined) {
-        mensaje = cabeza + ',"args":{}}';
       } else {
-        const texto = aTexto(args);
+        const texto = aTexto(args === undefined ? {} : args);
         if (texto === undefined) throw new TypeError('the arguments cannot be sent as JSON');
         mensaje = cabeza + ',"args":' + texto + '}';
       }
