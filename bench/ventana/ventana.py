@@ -13,6 +13,8 @@ same page, in one run.
    0.01 ms), the 99th percentile over groups of 10 (steps of 0.1 ms); the mean is exact.
 3. 1,000 concurrent task calls (zv_huella) against 1,000 concurrent echoes: time until all are
    settled; 15 bursts in each session after two to warm up, median of the bursts.
+For 2 and 3, the CPU time per call of the UI process and of the web process (main thread and
+all threads, from /proc) and their minor faults per call: where the time of a call goes.
 
   ... ventana.py build/ci [rounds] --solo-llamadas   runs 2 and 3 only, in `rounds` rounds of
   one session of each program, the rounds going through every order of the programs in turn;
@@ -117,11 +119,10 @@ const hecho = arguments[arguments.length - 1];
 let n = 0;
 // The page policy forbids eval: the call is picked by name.
 const llamar = arguments[0] !== 'desnuda'
-  ? (tarea) => tarea ? window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)
-                     : window.__MARCO__.invoke('zv_info').catch(() => 0)
+  ? () => window.__MARCO__.invoke('zv_info').catch(() => 0)
   // The same message as the core script's: one JSON text, echoed back as it came.
-  : (tarea) => window.webkit.messageHandlers.eco.postMessage(JSON.stringify({llave: 'x'.repeat(64),
-      id: ++n, orden: tarea ? 'zv_huella' : 'zv_info', args: tarea ? {ruta: '/no/existe'} : {}}));
+  : () => window.webkit.messageHandlers.eco.postMessage(JSON.stringify({llave: 'x'.repeat(64),
+      id: ++n, orden: 'zv_info', args: {}}));
 (async () => {
   for (let i = 0; i < 100; i++) await llamar();  // warm-up
   const marcas = [performance.now()];
@@ -129,15 +130,30 @@ const llamar = arguments[0] !== 'desnuda'
     for (let i = 0; i < 10; i++) await llamar();
     marcas.push(performance.now());
   }
+  hecho(marcas);
+})().catch(e => hecho(String(e)));
+"""
+
+RAFAGAS = """
+const hecho = arguments[arguments.length - 1];
+let n = 0;
+const llamar = arguments[0] !== 'desnuda'
+  ? () => window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)
+  : () => window.webkit.messageHandlers.eco.postMessage(JSON.stringify({llave: 'x'.repeat(64),
+      id: ++n, orden: 'zv_huella', args: {ruta: '/no/existe'}}));
+(async () => {
   const rafagas = [];
   for (let r = 0; r < 17; r++) {
     const t0 = performance.now();
-    await Promise.all(Array.from({length: 1000}, () => llamar(true)));
+    await Promise.all(Array.from({length: 1000}, () => llamar()));
     if (r >= 2) rafagas.push(performance.now() - t0);
   }
-  hecho([marcas, rafagas]);
+  hecho(rafagas);
 })().catch(e => hecho(String(e)));
 """
+# Calls in each part, for the CPU per call.
+LLAMADAS_SEGUIDAS = 1100
+LLAMADAS_EN_RAFAGAS = 17 * 1000
 
 def gasto_de_ui(d):
     """CPU seconds (user + system) and context switches (voluntary, involuntary; all threads)
@@ -167,6 +183,49 @@ def gasto_de_ui(d):
     return None
 
 
+def cpu_de_procesos(d):
+    """CPU nanoseconds of the main thread and of all threads, and minor faults, of the program's
+    UI process and of its web processes (summed), so far: where each call's time goes."""
+    salida = {}
+    for p in procesos_del_programa(d):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                nombre = f.read().strip()
+            with open(f"/proc/{p}/stat") as f:
+                fallos = int(f.read().rsplit(")", 1)[1].split()[7])
+        except OSError:
+            continue
+        if nombre.startswith("WebKitWebProces"):
+            clave = "web"
+        elif nombre.startswith("WebKit"):
+            continue
+        else:
+            clave = "ui"
+        principal = todos = 0
+        try:
+            hilos = os.listdir(f"/proc/{p}/task")
+        except OSError:
+            continue
+        for t in hilos:
+            try:
+                with open(f"/proc/{p}/task/{t}/schedstat") as f:
+                    ns = int(f.read().split()[0])
+            except OSError:
+                continue
+            todos += ns
+            if int(t) == p:
+                principal = ns
+        a = salida.get(clave, (0, 0, 0))
+        salida[clave] = (a[0] + principal, a[1] + todos, a[2] + fallos)
+    return salida
+
+
+def diferencia(antes, despues, llamadas):
+    """Per call: µs of main thread and of all threads, and faults, for each process kind."""
+    return {k: tuple((despues[k][i] - antes[k][i]) / llamadas / (1e3 if i < 2 else 1)
+                     for i in range(3)) for k in despues if k in antes}
+
+
 def procesos_del_programa(d):
     """The program's processes: the driver's children and all they started."""
     driver = d.service.process.pid
@@ -188,13 +247,20 @@ def ida_y_vuelta(binario, nombre, llamada):
         # The window's first paints run in the web process right after the load.
         time.sleep(1.0)
         antes = gasto_de_ui(d)
-        r = d.execute_async_script(IDA_Y_VUELTA, llamada)
-        if isinstance(r, str):
-            raise RuntimeError(r)
+        c0 = cpu_de_procesos(d)
+        marcas = d.execute_async_script(IDA_Y_VUELTA, llamada)
+        if isinstance(marcas, str):
+            raise RuntimeError(marcas)
+        c1 = cpu_de_procesos(d)
+        rafagas = d.execute_async_script(RAFAGAS, llamada)
+        if isinstance(rafagas, str):
+            raise RuntimeError(rafagas)
+        c2 = cpu_de_procesos(d)
         despues = gasto_de_ui(d)
         gasto = tuple(b - a for a, b in zip(antes, despues)) if antes and despues else None
         pids = procesos_del_programa(d)
-        return r[0], r[1], gasto
+        por_llamada = (diferencia(c0, c1, LLAMADAS_SEGUIDAS), diferencia(c1, c2, LLAMADAS_EN_RAFAGAS))
+        return marcas, rafagas, gasto, por_llamada
     finally:
         d.quit()
         esperar_fin(pids)
@@ -245,17 +311,18 @@ def llamadas(zavel, desnuda, antes=None):
     if antes:
         par.append(("antes", antes, "Zavel"))
     claves = [c for c, _, _ in par]
-    de_10, de_100, medias, rafagas, sesiones, secuencias, gastos = (
-        {c: [] for c in claves} for _ in range(7))
+    de_10, de_100, medias, rafagas, sesiones, secuencias, gastos, cpus = (
+        {c: [] for c in claves} for _ in range(8))
     # The rounds go through every order of the programs in turn, so that each follows each
     # other as often: a rotation alone would put one program after the same other in most
     # rounds.
     ordenes = list(itertools.permutations(par))
     for ronda in range(rondas):
         for clave, binario, nombre in ordenes[ronda % len(ordenes)]:
-            m, r, gasto = ida_y_vuelta(binario, nombre, clave)
+            m, r, gasto, por_llamada = ida_y_vuelta(binario, nombre, clave)
             if gasto:
                 gastos[clave].append(gasto)
+            cpus[clave].append(por_llamada)
             de_10[clave].extend((m[i + 1] - m[i]) / 10 for i in range(len(m) - 1))
             cientos = [(m[i + 10] - m[i]) / 100 for i in range(0, len(m) - 10, 10)]
             de_100[clave].extend(cientos)
@@ -287,6 +354,18 @@ def llamadas(zavel, desnuda, antes=None):
               f"  median of paired sessions {pareadas(sesiones, clave):.3f}")
     if antes:
         print(f"  zavel / antes: median of paired sessions {pareadas(sesiones, 'zavel', 'antes'):.3f}")
+    print("CPU per call (µs, median of sessions; the warm-up calls counted): main thread / all"
+          " threads, and minor faults per call, of each process")
+    for parte, titulo in ((0, "sequential"), (1, "in bursts")):
+        for clave in claves:
+            filas = []
+            for proceso in ("ui", "web"):
+                v = [c[parte][proceso] for c in cpus[clave] if proceso in c[parte]]
+                if v:
+                    filas.append(f"{proceso} {statistics.median(x[0] for x in v):6.1f} /"
+                                 f" {statistics.median(x[1] for x in v):6.1f}"
+                                 f"  faults {statistics.median(x[2] for x in v):5.2f}")
+            print(f"  {titulo:10s} {clave:8s} " + "   ".join(filas))
     print("UI process per session (1,100 sequential calls and 17 bursts; median of sessions)")
     for clave in claves:
         g = gastos[clave]

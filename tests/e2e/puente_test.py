@@ -17,6 +17,20 @@ class Puente(PruebaConSesion):
     def test_orden_desconocida(self):
         self.assertEqual(invocar(self.d, "zv_no_existe"), ("error", "Command zv_no_existe not found"))
 
+    def test_formas_del_nombre_y_de_los_argumentos(self):
+        # Calls without arguments, names that are not strings, and names written once and then
+        # reused, in one page: each must reach the same command as a plain call.
+        r = self.d.execute_async_script(
+            "const hecho = arguments[arguments.length - 1];"
+            "const M = window.__MARCO__;"
+            "const fin = p => p.then(v => ['ok', v.so], e => ['error', e]);"
+            "Promise.all([fin(M.invoke('zv_info')), fin(M.invoke('zv_info', undefined)),"
+            " fin(M.invoke({toString: () => 'zv_info'})), fin(M.invoke('zv_ñ\"')),"
+            " fin(M.invoke('zv_info', {})), fin(M.invoke('zv_ñ\"')), fin(M.invoke(7))]).then(hecho);")
+        self.assertEqual(r, [["ok", "linux"]] * 3 + [["error", 'Command zv_ñ" not found'],
+                             ["ok", "linux"], ["error", 'Command zv_ñ" not found'],
+                             ["error", "Command 7 not found"]])
+
     def test_la_orden_se_lee_antes_que_sus_argumentos(self):
         # JSON.stringify writes a lone surrogate as "\ud800", which no JSON reader decodes.
         r = self.d.execute_async_script(
