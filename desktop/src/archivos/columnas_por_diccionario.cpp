@@ -29,7 +29,7 @@ std::size_t fin_de_cadena(std::string_view t, std::size_t i) {
   for (;;) {
     const auto* q = static_cast<const char*>(std::memchr(t.data() + j, '"', t.size() - j));
     if (q == nullptr) return std::string_view::npos;
-    const std::size_t k = static_cast<std::size_t>(q - t.data());
+    const auto k = static_cast<std::size_t>(q - t.data());
     std::size_t barras = 0;
     while (k - barras > i + 1 && t[k - barras - 1] == '\\') ++barras;
     if (barras % 2 == 0) return k + 1;
