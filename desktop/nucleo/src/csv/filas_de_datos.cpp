@@ -92,11 +92,12 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
     t.sin_validar();
   }
   // Room for rows of three quarters of the records so far (of 64 bytes when none were seen):
-  // growing the cells costs a copy and fresh pages each time. Room that takes half a large page
+  // growing the cells costs a copy and fresh pages each time. Rows of 32 bytes at the least, as
+  // blank lines count among the records and take no cells. Room that takes half a large page
   // takes all of it, so that a batch used again for a longer stretch keeps its cells where they
   // are.
   const std::size_t largo =
-      largo_de_registro > 0 ? std::max<std::size_t>(largo_de_registro * 3 / 4, 1) : 64;
+      largo_de_registro > 0 ? std::max<std::size_t>(largo_de_registro * 3 / 4, 32) : 64;
   std::size_t celdas = (bytes.size() / largo + 16) * columnas;
   if (celdas * sizeof(Celda) >= plataforma::kPaginaGrande / 8 &&
       celdas * sizeof(Celda) <= plataforma::kMediaPaginaGrande) {
