@@ -109,7 +109,9 @@ class ConjuntoDeTextos {
   std::uint64_t hash(std::string_view texto, std::uint64_t prefijo) const;
   // The long text whose copy a slot points at, when the slot's etiqueta matches its own.
   static bool es_el_largo(const Ranura& r, std::string_view texto) {
-    const auto* copia = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(r.dato));
+    const char* copia;
+    static_assert(sizeof copia == sizeof r.dato);
+    std::memcpy(&copia, &r.dato, sizeof copia);
     if (texto.size() >= kLargoAparte) {
       std::size_t largo;
       std::memcpy(&largo, copia - sizeof largo, sizeof largo);

@@ -89,9 +89,11 @@ bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k,
     crecer(tope);
     i = buscar(t, k);
   }
-  const std::uint64_t dato =
-      t.size() <= 8 ? k.prefijo
-                    : static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(guardar(t)));
+  std::uint64_t dato = k.prefijo;
+  if (t.size() > 8) {
+    const char* copia = guardar(t);
+    std::memcpy(&dato, &copia, sizeof dato);
+  }
   ranuras_[i] = Ranura{dato, k.etiqueta, 1};
   ++cuenta_;
   return true;
