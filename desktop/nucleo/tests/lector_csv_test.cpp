@@ -329,6 +329,39 @@ TEST(Reader, CutsBetweenRecords) {
   }
 }
 
+// A batch's cells are kept in four bytes each way, and apart past that (a record of gigabytes):
+// with the limit brought down to a few bytes, the rows read back the same, blank and refused
+// rows leaving no cell behind.
+TEST(Reader, CellsKeptApartReadBackTheSame) {
+  const std::string_view texto = "a,bcdef, g \n , \nxy,zzzzz\np,q,r,s\nlargo,,\"u,v\"\n";
+  const std::vector<std::vector<std::string>> esperadas = {
+      {"a", "bcdef", "g"}, {"xy", "zzzzz", ""}, {"largo", "", "u,v"}};
+  for (const std::size_t limite : {std::size_t{detalle::kApartada}, std::size_t{4}}) {
+    detalle::FilasDeDatos vacias;
+    vacias.limite_en_celda = limite;
+    auto trozo = detalle::leer_trozo(bytes_de(texto), 0, ',', 3, std::move(vacias));
+    ASSERT_TRUE(trozo.fallo);  // p,q,r,s has four fields: the stretch stops there
+    EXPECT_EQ(trozo.fallo->registro, 4u);
+    EXPECT_EQ(trozo.filas.filas, 2u);
+    // The rest, read on from the refused record, as a stretch of its own.
+    detalle::FilasDeDatos mas;
+    mas.limite_en_celda = limite;
+    const auto resto = texto.substr(texto.find("largo"));
+    auto otro = detalle::leer_trozo(bytes_de(resto), 0, ',', 3, std::move(mas));
+    ASSERT_FALSE(otro.fallo);
+    std::vector<std::vector<std::string>> leidas;
+    for (const auto* filas : {&trozo.filas, &otro.filas}) {
+      for (std::size_t f = 0; f < filas->filas; ++f) {
+        leidas.emplace_back();
+        for (std::size_t c = 0; c < 3; ++c) leidas.back().emplace_back(filas->celda(f, 3, c));
+      }
+    }
+    EXPECT_EQ(leidas, esperadas) << limite;
+    EXPECT_EQ(trozo.filas.apartadas.empty() && otro.filas.apartadas.empty(),
+              limite == detalle::kApartada);
+  }
+}
+
 TEST(Reader, WorkerThreadsGiveTheSameTable) {
   // Enough rows for many batches; columns of every kind, some rows short, some blank.
   std::string texto = "id,x,cat,txt,vacia,mezcla\n";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace nucleo {
 namespace {
@@ -211,6 +212,29 @@ TEST(DistinctSet, TellsTextsApartByEveryByte) {
   EXPECT_EQ(s.size(), std::size(textos) + 5000);
   EXPECT_FALSE(s.agregar_si_cabe("nuevo", s.size()));
   EXPECT_TRUE(s.agregar_si_cabe("ab", s.size()));
+}
+
+TEST(DistinctSet, LongTextsOfEveryLengthAndASetGoingStraightToItsCap) {
+  // Lengths the slot cannot hold (255 and up) and texts of a block of their own, alike but for
+  // their length or their last byte.
+  ConjuntoDeTextos s;
+  std::vector<std::string> textos;
+  for (std::size_t n : {254u, 255u, 256u, 300u, 20'000u, 20'001u}) {
+    textos.push_back(std::string(n, 'x'));
+    textos.push_back(std::string(n - 1, 'x') + "y");
+  }
+  for (const auto& t : textos) EXPECT_TRUE(s.agregar_si_cabe(t, 1000)) << t.size();
+  EXPECT_EQ(s.size(), textos.size());
+  for (const auto& t : textos) EXPECT_TRUE(s.contiene(t)) << t.size();
+  for (std::size_t n : {253u, 257u, 299u, 19'999u, 20'002u})
+    EXPECT_FALSE(s.contiene(std::string(n, 'x'))) << n;
+  // Every text new: past its first sizes the table grows at once to the cap's size.
+  ConjuntoDeTextos nuevos;
+  for (int i = 0; i < 40'000; ++i)
+    ASSERT_TRUE(nuevos.agregar_si_cabe("codigo-" + std::to_string(i), 30'000) || i >= 30'000);
+  EXPECT_EQ(nuevos.size(), 30'000u);
+  for (int i = 0; i < 30'000; i += 7) ASSERT_TRUE(nuevos.contiene("codigo-" + std::to_string(i)));
+  EXPECT_FALSE(nuevos.contiene("codigo-30000"));
 }
 
 TEST(Profile, DistinctCap) {

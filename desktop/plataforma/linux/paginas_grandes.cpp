@@ -10,6 +10,13 @@
 #include <vector>
 
 namespace plataforma {
+namespace {
+#if defined(MADV_COLLAPSE)
+constexpr int kColapsar = MADV_COLLAPSE;
+#else
+constexpr int kColapsar = 25;  // older headers; the system refuses it if it does not know it
+#endif
+}  // namespace
 
 void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
   if (bytes == 0) return;
@@ -26,6 +33,12 @@ void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
   if (fin - desde < static_cast<std::ptrdiff_t>(salto + kPaginaGrande)) return;  // no whole one
   // A hint: a refusal (no transparent large pages here) leaves the buffer as it was.
   ::madvise(desde, static_cast<std::size_t>(fin - desde), MADV_HUGEPAGE);
+  if (salto == 0) {
+    // The buffer starts on a large page, where an allocator wrote its header before the hint:
+    // that touch left the page in small ones, each faulted apart (hundreds of faults). Made a
+    // large page now, at the cost of one.
+    ::madvise(desde, kPaginaGrande, kColapsar);
+  }
 }
 
 std::size_t capacidad_en_paginas_grandes(std::size_t bytes) {

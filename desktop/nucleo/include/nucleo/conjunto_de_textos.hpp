@@ -1,7 +1,7 @@
 // A set of distinct texts for the column profiler: open addressing over compact slots that keep
-// the first 8 bytes and the length inline, so short texts (most cells) are compared without
-// touching stored bytes, and are not stored at all. The hash is keyed from the system's random
-// source.
+// a short text (8 bytes at most, most cells) inline with its length, so it is compared without
+// touching stored bytes and is not stored at all; a longer one's slot points at its copy. The
+// hash is keyed from the system's random source.
 #pragma once
 
 #include <cstdint>
@@ -83,8 +83,9 @@ class ConjuntoDeTextos {
   // The same with the text's key, from clave(). A short text already held in the slot where
   // its probe begins (most cells of a column with few distinct texts) is answered here.
   bool agregar_si_cabe(std::string_view texto, const Clave& k, std::size_t tope) {
+    ++consultas_;
     const Ranura& r = ranuras_[posicion(k.etiqueta)];
-    if (texto.size() <= 8 && r.indice != 0 && r.etiqueta == k.etiqueta && r.prefijo == k.prefijo) {
+    if (texto.size() <= 8 && r.ocupada != 0 && r.etiqueta == k.etiqueta && r.dato == k.prefijo) {
       return true;
     }
     return agregar_si_cabe_lento(texto, k, tope);
@@ -94,18 +95,33 @@ class ConjuntoDeTextos {
   void soltar();
 
  private:
+  // The etiqueta's low byte is the text's length, so a short text's slot and a long one's are
+  // never taken for each other.
   struct Ranura {
-    std::uint64_t prefijo;
+    std::uint64_t dato;  // a short text's bytes, zero-padded, or the address of a long one's copy
     std::uint32_t etiqueta;
-    std::uint32_t indice;  // 1-based index of a long text, kCorto for a short one, 0 if empty
+    std::uint32_t ocupada;  // 0 if empty
   };
-  static constexpr std::uint32_t kCorto = ~std::uint32_t{0};
+  // The length of a long text that the etiqueta cannot hold: kept in the 8 bytes before its copy.
+  static constexpr std::size_t kLargoAparte = 255;
 
   bool agregar_si_cabe_lento(std::string_view texto, const Clave& k, std::size_t tope);
   std::uint64_t hash(std::string_view texto, std::uint64_t prefijo) const;
-  std::string_view texto(std::uint32_t indice) const { return largos_[indice - 1]; }
-  // A copy of a text of more than 8 bytes, which stays where it is.
-  std::string_view guardar(std::string_view texto);
+  // The long text whose copy a slot points at, when the slot's etiqueta matches its own.
+  static bool es_el_largo(const Ranura& r, std::string_view texto) {
+    const char* copia;
+    static_assert(sizeof copia == sizeof r.dato);
+    std::memcpy(&copia, &r.dato, sizeof copia);
+    if (texto.size() >= kLargoAparte) {
+      std::size_t largo;
+      std::memcpy(&largo, copia - sizeof largo, sizeof largo);
+      if (largo != texto.size()) return false;
+    }
+    return std::memcmp(copia, texto.data(), texto.size()) == 0;
+  }
+  // A copy of a text of more than 8 bytes, which stays where it is, preceded by its length when
+  // that is kLargoAparte or more.
+  const char* guardar(std::string_view texto);
   // The place comes from the hash's top bits, so the slots are in hash order (but for a run that
   // wraps around): growing walks both tables in order, each old slot landing at about twice its
   // place, instead of writing all over a table that does not fit in the cache. The table never
@@ -122,10 +138,10 @@ class ConjuntoDeTextos {
   std::size_t mascara_ = 0;
   unsigned desplazamiento_ = 0;  // 24 less the table's log2 size
   std::size_t cuenta_ = 0;
+  std::uint64_t consultas_ = 0;  // texts offered, held or not
   // The texts of more than 8 bytes, in blocks that never move: growing copies no text. The first
   // blocks are small, for the many sets that keep little; then a large page each, as a set that
   // keeps megabytes of texts would otherwise fault them in one small page at a time.
-  std::vector<std::string_view, plataforma::AsignadorDePaginasGrandes<std::string_view>> largos_;
   std::vector<std::unique_ptr<char[]>> bloques_;
   std::vector<plataforma::BloqueDePaginasGrandes> grandes_;
   char* libre_ = nullptr;

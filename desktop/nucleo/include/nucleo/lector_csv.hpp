@@ -129,6 +129,10 @@ class LectorCsv {
   detalle::ReservaDeFilas& reserva_de_filas() { return *reserva_; }
   unsigned char separador() const { return separador_; }
   std::size_t columnas() const { return nombres_.size(); }
+  // Bytes of input per record so far; 0 before the first one.
+  std::size_t largo_de_registro() const {
+    return registro_numero_ == 0 ? 0 : static_cast<std::size_t>(consumidos_ / registro_numero_);
+  }
 
  private:
   void fin_de_registro(std::uint64_t fin);

@@ -28,13 +28,18 @@ ConjuntoDeTextos::ConjuntoDeTextos()
   semilla_[1] = (static_cast<std::uint64_t>(fuente()) << 32 | fuente()) | 1;
 }
 
-std::string_view ConjuntoDeTextos::guardar(std::string_view t) {
-  if (t.size() > queda_) {
+const char* ConjuntoDeTextos::guardar(std::string_view t) {
+  const std::size_t cabecera = t.size() >= kLargoAparte ? sizeof(std::size_t) : 0;
+  const std::size_t ocupa = cabecera + t.size();
+  if (ocupa > queda_) {
     // A text of a quarter block or more gets a block of its own; the current one stays open.
-    if (t.size() >= kBloque / 4) {
-      bloques_.push_back(std::make_unique_for_overwrite<char[]>(t.size()));
-      std::memcpy(bloques_.back().get(), t.data(), t.size());
-      return std::string_view(bloques_.back().get(), t.size());
+    if (ocupa >= kBloque / 4) {
+      bloques_.push_back(std::make_unique_for_overwrite<char[]>(ocupa));
+      char* destino = bloques_.back().get();
+      const std::size_t largo = t.size();
+      std::memcpy(destino, &largo, cabecera);
+      std::memcpy(destino + cabecera, t.data(), t.size());
+      return destino + cabecera;
     }
     if (bloques_.size() < kBloquesPequenos) {
       bloques_.push_back(std::make_unique_for_overwrite<char[]>(kBloque));
@@ -46,10 +51,12 @@ std::string_view ConjuntoDeTextos::guardar(std::string_view t) {
       queda_ = plataforma::kPaginaGrande;
     }
   }
-  std::memcpy(libre_, t.data(), t.size());
-  const std::string_view copia(libre_, t.size());
-  libre_ += t.size();
-  queda_ -= t.size();
+  const std::size_t largo = t.size();
+  std::memcpy(libre_, &largo, cabecera);
+  char* copia = libre_ + cabecera;
+  std::memcpy(copia, t.data(), t.size());
+  libre_ += ocupa;
+  queda_ -= ocupa;
   return copia;
 }
 
@@ -57,9 +64,9 @@ std::size_t ConjuntoDeTextos::buscar(std::string_view t, const Clave& k) const {
   std::size_t i = posicion(k.etiqueta);
   for (;;) {
     const Ranura& r = ranuras_[i];
-    if (r.indice == 0) return i;
-    if (r.etiqueta == k.etiqueta && r.prefijo == k.prefijo &&
-        (t.size() <= 8 || texto(r.indice) == t)) {
+    if (r.ocupada == 0) return i;
+    // The etiqueta holds the length (up to kLargoAparte): a match is a text of the same kind.
+    if (r.etiqueta == k.etiqueta && (t.size() <= 8 ? r.dato == k.prefijo : es_el_largo(r, t))) {
       return i;
     }
     i = (i + 1) & mascara_;
@@ -67,12 +74,12 @@ std::size_t ConjuntoDeTextos::buscar(std::string_view t, const Clave& k) const {
 }
 
 bool ConjuntoDeTextos::contiene(std::string_view t) const {
-  return ranuras_[buscar(t, clave(t))].indice != 0;
+  return ranuras_[buscar(t, clave(t))].ocupada != 0;
 }
 
 bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k, std::size_t tope) {
   std::size_t i = buscar(t, k);
-  if (ranuras_[i].indice != 0) return true;
+  if (ranuras_[i].ocupada != 0) return true;
   // Past 2^24 slots the hash bits run out: a set that large counts as full.
   if (size() >= tope || size() >= (std::size_t{7} << (detalle_conjunto::kBitsDeLugar - 3)))
     return false;
@@ -82,12 +89,12 @@ bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k,
     crecer(tope);
     i = buscar(t, k);
   }
-  std::uint32_t indice = kCorto;
+  std::uint64_t dato = k.prefijo;
   if (t.size() > 8) {
-    largos_.push_back(guardar(t));
-    indice = static_cast<std::uint32_t>(largos_.size());
+    const char* copia = guardar(t);
+    std::memcpy(&dato, &copia, sizeof dato);
   }
-  ranuras_[i] = Ranura{k.prefijo, k.etiqueta, indice};
+  ranuras_[i] = Ranura{dato, k.etiqueta, 1};
   ++cuenta_;
   return true;
 }
@@ -95,7 +102,6 @@ bool ConjuntoDeTextos::agregar_si_cabe_lento(std::string_view t, const Clave& k,
 void ConjuntoDeTextos::soltar() {
   suelto_ = true;
   decltype(ranuras_)().swap(ranuras_);
-  decltype(largos_)().swap(largos_);
   std::vector<std::unique_ptr<char[]>>().swap(bloques_);
   std::vector<plataforma::BloqueDePaginasGrandes>().swap(grandes_);
   libre_ = nullptr;
@@ -109,7 +115,11 @@ void ConjuntoDeTextos::crecer(std::size_t tope) {
   while (para_el_tope * 7 < tope * 8 && para_el_tope < kRanurasMax) para_el_tope *= 2;
   std::size_t nuevas = ranuras_.size() * 2;
   if (ranuras_.size() >= kCrecerPorCuatro) {
-    nuevas = std::max(nuevas, std::min(ranuras_.size() * 4, para_el_tope));
+    // Nearly every text offered so far was new (a column of codes, times, free text): the set is
+    // on its way to its cap, and goes there at once.
+    const bool casi_todos_nuevos = cuenta_ * 16 >= consultas_ * 15;
+    nuevas = std::max(
+        nuevas, casi_todos_nuevos ? para_el_tope : std::min(ranuras_.size() * 4, para_el_tope));
   }
   // The slot keeps the hash bits its place comes from: no text is read or hashed again.
   decltype(ranuras_) viejas(nuevas);
@@ -117,9 +127,9 @@ void ConjuntoDeTextos::crecer(std::size_t tope) {
   mascara_ = ranuras_.size() - 1;
   desplazamiento_ -= static_cast<unsigned>(__builtin_ctzll(ranuras_.size() / viejas.size()));
   for (const Ranura& r : viejas) {
-    if (r.indice == 0) continue;
+    if (r.ocupada == 0) continue;
     std::size_t i = posicion(r.etiqueta);
-    while (ranuras_[i].indice != 0) i = (i + 1) & mascara_;
+    while (ranuras_[i].ocupada != 0) i = (i + 1) & mascara_;
     ranuras_[i] = r;
   }
 }

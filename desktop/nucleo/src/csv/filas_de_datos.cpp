@@ -1,5 +1,7 @@
 #include "filas_de_datos.hpp"
 
+#include <algorithm>
+
 #include "nucleo/lector_csv.hpp"
 #include "nucleo/utf8.hpp"
 
@@ -20,6 +22,7 @@ FilasDeDatos ReservaDeFilas::tomar() {
 void ReservaDeFilas::devolver(FilasDeDatos&& filas) {
   // The bytes keep their length: the tokenizer writes over them (Tokenizador::tomar_bytes).
   filas.celdas.clear();
+  filas.apartadas.clear();
   filas.fines.clear();
   filas.filas = 0;
   filas.filas_de_muestra = 0;
@@ -47,12 +50,13 @@ inline std::string_view recortada(std::string_view t) {
 Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std::uint64_t fin) {
   const std::size_t campos = t.campos();
   const std::size_t antes = filas.celdas.size();
+  const std::size_t apartadas_antes = filas.apartadas.size();
   const char* base = t.bytes().data();
   bool en_blanco = true;
   for (std::size_t i = 0; i < campos && i < columnas; ++i) {
     const std::string_view v = recortada(t.campo(i));
     en_blanco = en_blanco && v.empty();
-    filas.celdas.push_back(Celda{static_cast<std::size_t>(v.data() - base), v.size()});
+    filas.anotar_celda(static_cast<std::size_t>(v.data() - base), v.size());
   }
   // Fields past the header's count only matter when the record is not blank.
   for (std::size_t i = columnas; en_blanco && i < campos; ++i) {
@@ -60,6 +64,7 @@ Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std:
   }
   if (en_blanco || campos > columnas) {
     filas.celdas.resize(antes);
+    filas.apartadas.resize(apartadas_antes);
     t.descartar_registro();
     return en_blanco ? Fila::en_blanco : Fila::demasiados_campos;
   }
@@ -75,7 +80,8 @@ Fila anotar_fila(Tokenizador& t, std::size_t columnas, FilasDeDatos& filas, std:
 namespace nucleo::detalle {
 
 TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio,
-                      unsigned char separador, std::size_t columnas, FilasDeDatos filas) {
+                      unsigned char separador, std::size_t columnas, FilasDeDatos filas,
+                      std::size_t largo_de_registro) {
   TrozoLeido trozo;
   trozo.largo = bytes.size();
   Tokenizador t(separador);
@@ -85,8 +91,19 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
   if (es_utf8_valido(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     t.sin_validar();
   }
-  // Room for rows of 64 bytes: growing the cells costs a copy and fresh pages each time.
-  trozo.filas.celdas.reserve((bytes.size() / 64 + 16) * columnas);
+  // Room for rows of three quarters of the records so far (of 64 bytes when none were seen):
+  // growing the cells costs a copy and fresh pages each time. Rows of 32 bytes at the least, as
+  // blank lines count among the records and take no cells. Room that takes half a large page
+  // takes all of it, so that a batch used again for a longer stretch keeps its cells where they
+  // are.
+  const std::size_t largo =
+      largo_de_registro > 0 ? std::max<std::size_t>(largo_de_registro * 3 / 4, 32) : 64;
+  std::size_t celdas = (bytes.size() / largo + 16) * columnas;
+  if (celdas * sizeof(Celda) >= plataforma::kPaginaGrande / 8 &&
+      celdas * sizeof(Celda) <= plataforma::kMediaPaginaGrande) {
+    celdas = plataforma::kMediaPaginaGrande / sizeof(Celda);
+  }
+  trozo.filas.celdas.reserve(celdas);
   t.empujar(bytes, [&](std::size_t i) {
     ++trozo.registros;
     const std::size_t campos = t.campos();

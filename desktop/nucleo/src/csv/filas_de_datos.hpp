@@ -15,24 +15,44 @@
 
 namespace nucleo::detalle {
 
-// One cell of a row: where its trimmed text lies in the batch's bytes.
+// One cell of a row: where its trimmed text lies in the batch's bytes. Four bytes each way: a
+// batch's cells take as much memory as its bytes, or more. A cell that starts or ends gigabytes
+// in (a record of gigabytes) is kept apart.
 struct Celda {
-  std::size_t inicio;
-  std::size_t largo;
+  std::uint32_t inicio;  // with kApartada: the index of the cell in FilasDeDatos::apartadas
+  std::uint32_t largo;
 };
+inline constexpr std::uint32_t kApartada = ~std::uint32_t{0};
 
 struct FilasDeDatos {
   std::string bytes;
-  // Row after row, one per column: megabytes a batch, fresh for the first batches.
-  std::vector<Celda, plataforma::AsignadorDePaginasGrandes<Celda>> celdas;
+  // Row after row, one per column: a megabyte or so a batch, fresh for the first batches.
+  std::vector<Celda, plataforma::AsignadorDeMediasPaginas<Celda>> celdas;
+  std::vector<std::pair<std::size_t, std::size_t>> apartadas;  // start and length
   // Per row: the position, in the reader's input, of the byte that ended it.
   std::vector<std::uint64_t> fines;
   std::size_t filas = 0;
   std::size_t filas_de_muestra = 0;  // the first rows that also join the sample
+  // Starts and lengths from this one on are kept apart: kApartada but in tests.
+  std::size_t limite_en_celda = kApartada;
 
+  void anotar_celda(std::size_t inicio, std::size_t largo) {
+    if (inicio < limite_en_celda && largo < limite_en_celda) {
+      celdas.push_back(
+          Celda{static_cast<std::uint32_t>(inicio), static_cast<std::uint32_t>(largo)});
+    } else {
+      celdas.push_back(Celda{static_cast<std::uint32_t>(apartadas.size()), kApartada});
+      apartadas.emplace_back(inicio, largo);
+    }
+  }
+  std::string_view texto(const Celda& k) const {
+    if (k.largo != kApartada) [[likely]]
+      return std::string_view(bytes.data() + k.inicio, k.largo);
+    const auto& [inicio, largo] = apartadas[k.inicio];
+    return std::string_view(bytes.data() + inicio, largo);
+  }
   std::string_view celda(std::size_t fila, std::size_t columnas, std::size_t c) const {
-    const Celda& k = celdas[fila * columnas + c];
-    return std::string_view(bytes).substr(k.inicio, k.largo);
+    return texto(celdas[fila * columnas + c]);
   }
 };
 
@@ -76,8 +96,10 @@ struct TrozoLeido {
 
 // Reads `bytes`, which begin at position `inicio` of the reader's input, between records and
 // outside quotes, and end right after a record; `columnas` is the header's count of names.
-// `filas` is an empty batch to fill.
+// `filas` is an empty batch to fill; `largo_de_registro`, the bytes of a record so far (0: not
+// known), sizes its cells.
 TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio,
-                      unsigned char separador, std::size_t columnas, FilasDeDatos filas = {});
+                      unsigned char separador, std::size_t columnas, FilasDeDatos filas = {},
+                      std::size_t largo_de_registro = 0);
 
 }  // namespace nucleo::detalle

@@ -12,18 +12,13 @@ constexpr std::size_t kLotesEnVuelo = 6;  // bounds the memory a slow column can
 void aplicar(AcumuladorDeColumna& a, ValoresDeMuestra& muestra, const FilasDeDatos& filas,
              std::size_t columnas, std::size_t c) {
   const Celda* celda = filas.celdas.data() + c;
-  const char* bytes = filas.bytes.data();
   for (std::size_t f = 0; f < filas.filas_de_muestra; ++f) {
-    const Celda& k = celda[f * columnas];
-    muestra.agregar(std::string_view(bytes + k.inicio, k.largo));
+    muestra.agregar(filas.texto(celda[f * columnas]));
   }
   // The distinct set's slot of a text is fetched this many rows ahead of its probe.
   constexpr std::size_t kAdelanto = 8;
   ConjuntoDeTextos::Clave claves[kAdelanto]{};
-  const auto texto = [&](std::size_t f) {
-    const Celda& k = celda[f * columnas];
-    return std::string_view(bytes + k.inicio, k.largo);
-  };
+  const auto texto = [&](std::size_t f) { return filas.texto(celda[f * columnas]); };
   const std::size_t n = filas.filas;
   const auto anticipar = [&](std::size_t f) {
     if (f < n && a.unicos_exactos) {

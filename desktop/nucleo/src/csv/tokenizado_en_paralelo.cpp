@@ -116,6 +116,7 @@ void TokenizadoEnParalelo::despachar(const Hecho& hecho) {
     tramo->largo = corte;
     tramo->separador = lector_.separador();
     tramo->columnas = lector_.columnas();
+    tramo->largo_de_registro = lector_.largo_de_registro();
     tramo->bytes = std::move(buffer_);
     buffer_ = buffer_nuevo();
     buffer_.append(tramo->bytes, hecho_ + corte, Buffer::npos);
@@ -131,7 +132,8 @@ void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hec
         leer_trozo(std::span<const unsigned char>(
                        reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
                        tramo->largo),
-                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
+                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar(),
+                   tramo->largo_de_registro);
     tramo->listo = true;
     libres_.push_back(std::move(tramo->bytes));
     tramo->bytes = Buffer();
@@ -218,7 +220,8 @@ void TokenizadoEnParalelo::trabajar() {
         leer_trozo(std::span<const unsigned char>(
                        reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
                        tramo->largo),
-                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar());
+                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar(),
+                   tramo->largo_de_registro);
     l.lock();
     if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(tramo->bytes));
     tramo->bytes = Buffer();

@@ -56,6 +56,7 @@ class TokenizadoEnParalelo {
     std::uint64_t inicio = 0;  // its position in the reader's input
     unsigned char separador = ',';
     std::size_t columnas = 0;
+    std::size_t largo_de_registro = 0;
     TrozoLeido leido;
     bool listo = false;
   };

@@ -7,8 +7,10 @@ namespace plataforma {
 
 // Asks the system to back the large pages that [inicio, inicio + bytes) covers, to the small pages
 // at either end, with large pages when they are first touched: one fault per 2 MiB instead of one
-// per 4 KiB, and the first touch of fresh memory is slow on virtual machines. Only a hint: nothing
-// changes when the system declines it. Any thread; call it before the buffer is written.
+// per 4 KiB, and the first touch of fresh memory is slow on virtual machines. A first large page
+// that the buffer starts on is made one at once, as an allocator's header may have touched it
+// already. Only a hint: nothing changes when the system declines it. Any thread; call it before
+// the buffer is written.
 void preferir_paginas_grandes(void* inicio, std::size_t bytes);
 
 inline constexpr std::size_t kPaginaGrande = std::size_t{2} << 20;
