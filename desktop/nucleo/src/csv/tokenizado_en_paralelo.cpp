@@ -126,14 +126,16 @@ void TokenizadoEnParalelo::despachar(const Hecho& hecho) {
   }
 }
 
+TrozoLeido TokenizadoEnParalelo::leer(const Tramo& tramo) {
+  return leer_trozo(
+      std::span<const unsigned char>(
+          reinterpret_cast<const unsigned char*>(tramo.bytes.data()) + tramo.desde, tramo.largo),
+      tramo.inicio, tramo.separador, tramo.columnas, reserva_.tomar(), tramo.largo_de_registro);
+}
+
 void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hecho) {
   if (hilos_.empty()) {
-    tramo->leido =
-        leer_trozo(std::span<const unsigned char>(
-                       reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
-                       tramo->largo),
-                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar(),
-                   tramo->largo_de_registro);
+    tramo->leido = leer(*tramo);
     tramo->listo = true;
     libres_.push_back(std::move(tramo->bytes));
     tramo->bytes = Buffer();
@@ -216,12 +218,7 @@ void TokenizadoEnParalelo::trabajar() {
     std::shared_ptr<Tramo> tramo = std::move(por_leer_.front());
     por_leer_.pop_front();
     l.unlock();
-    TrozoLeido leido =
-        leer_trozo(std::span<const unsigned char>(
-                       reinterpret_cast<const unsigned char*>(tramo->bytes.data()) + tramo->desde,
-                       tramo->largo),
-                   tramo->inicio, tramo->separador, tramo->columnas, reserva_.tomar(),
-                   tramo->largo_de_registro);
+    TrozoLeido leido = leer(*tramo);
     l.lock();
     if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(tramo->bytes));
     tramo->bytes = Buffer();

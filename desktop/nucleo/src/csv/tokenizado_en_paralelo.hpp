@@ -62,6 +62,8 @@ class TokenizadoEnParalelo {
   };
 
   void despachar(const Hecho& hecho);
+  // Reads a stretch into a batch from the pool; any thread.
+  TrozoLeido leer(const Tramo& tramo);
   void lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hecho);
   // Hands the stretches read, in order, to the reader, waiting while more than `quedan` are
   // in flight.
