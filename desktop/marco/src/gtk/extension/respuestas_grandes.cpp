@@ -78,31 +78,8 @@ JSCValue* texto_de_json(JSCContext* contexto, int fd) {
   return texto;
 }
 
-// What is kept between parts is let go this long after the last one.
+// The buffer below is let go this long after the last part.
 constexpr guint kEsperaDeSuelta = 2;
-
-// Calls `soltar` once, kEsperaDeSuelta seconds after the last call of aplazar().
-class Suelta {
- public:
-  Suelta(void (*soltar)(gpointer), gpointer datos) : soltar_(soltar), datos_(datos) {}
-  void aplazar() {
-    if (id_ != 0) g_source_remove(id_);
-    id_ = g_timeout_add_seconds(
-        kEsperaDeSuelta,
-        [](gpointer yo) -> gboolean {
-          auto* s = static_cast<Suelta*>(yo);
-          s->id_ = 0;
-          s->soltar_(s->datos_);
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
-
- private:
-  void (*soltar_)(gpointer);
-  gpointer datos_;
-  guint id_ = 0;
-};
 
 // The engine's own buffer that bytes are copied into before it encodes them (memory mapped from
 // elsewhere is refused for its buffers: the web process aborts). Kept between parts, as new
@@ -122,7 +99,16 @@ class BufferDeBytes {
       capacidad_ = n;
       plataforma::preferir_paginas_grandes(jsc_value_typed_array_get_data(arreglo_, nullptr), n);
     }
-    suelta_.aplazar();
+    if (temporizador_ != 0) g_source_remove(temporizador_);
+    temporizador_ = g_timeout_add_seconds(
+        kEsperaDeSuelta,
+        [](gpointer yo) -> gboolean {
+          auto* b = static_cast<BufferDeBytes*>(yo);
+          b->temporizador_ = 0;
+          b->soltar();
+          return G_SOURCE_REMOVE;
+        },
+        this);
     return arreglo_;
   }
 
@@ -134,7 +120,7 @@ class BufferDeBytes {
 
   JSCValue* arreglo_ = nullptr;
   gsize capacidad_ = 0;
-  Suelta suelta_{[](gpointer yo) { static_cast<BufferDeBytes*>(yo)->soltar(); }, this};
+  guint temporizador_ = 0;
 };
 
 // The bytes' Base64 text, made by the engine in the extension's world: one string, 8 bits a
