@@ -6,7 +6,7 @@ import unittest
 
 from selenium.common.exceptions import WebDriverException
 
-from comun import ZAVEL, PruebaDeVentana, abrir_sesion, esperar, ventana_x
+from comun import ZAVEL, ZAVEL_PRUEBA, PruebaDeVentana, abrir_sesion, esperar, soltar, ventana_x
 
 CERRAR = os.environ["CERRAR_VENTANA"]
 FALLO = os.environ["ZAVEL_PRUEBA_FALLO"]
@@ -73,6 +73,40 @@ class Salida(PruebaDeVentana):
                     self.assertLess(time.monotonic() - inicio, 15)
                     with self.assertRaises(ProcessLookupError):
                         os.kill(interprete, 0)
+                finally:
+                    try:
+                        d.quit()
+                    except Exception:
+                        pass
+
+    def test_cerrar_la_ventana_mientras_se_abre_una_tabla(self):
+        """The window closed while a large table is being opened, at several moments: before,
+        while and after its sample's columns go to the page. The program ends with 0."""
+        estado = os.path.join(self.casa, "estado")
+        envoltura = os.path.join(self.casa, "zavel.sh")
+        with open(envoltura, "w") as f:
+            f.write(f'#!/bin/sh\n"{ZAVEL_PRUEBA}" "$@"\necho $? > "{estado}"\n')
+        os.chmod(envoltura, 0o755)
+        tabla = os.path.join(self.casa, "tabla.csv")
+        with open(tabla, "w") as f:
+            f.write("id,grupo,valor,nota\n")
+            for i in range(600_000):
+                f.write(f"{i},g{i % 7},{i * 0.37:.2f},texto {i % 1000} de la fila\n")
+        for demora in (0.1, 0.3, 0.5, 0.7, 1.0):
+            with self.subTest(demora=demora):
+                if os.path.exists(estado):
+                    os.remove(estado)
+                d = abrir_sesion(envoltura)
+                try:
+                    ruta = soltar(d, [tabla])["paths"][0]
+                    d.execute_script(
+                        "window.__MARCO__.invoke('zv_abrir', {ruta: arguments[0]}).catch(() => {});",
+                        ruta)
+                    time.sleep(demora)
+                    subprocess.run([CERRAR, "Zavel"], check=True, timeout=10)
+                    esperar(lambda: os.path.exists(estado) and open(estado).read().strip(), 30)
+                    with open(estado) as f:
+                        self.assertEqual(int(f.read()), 0)
                 finally:
                     try:
                         d.quit()

@@ -136,6 +136,7 @@ WebKitWebView* AplicacionGtk::vista_para_automatizacion() {
 }
 
 void AplicacionGtk::ventana_cerrada(VentanaGtk* v) {
+  if (v->vista) desconectar_navegacion(v->vista);
   if (cerrando_) return;
   v->ventana = nullptr;
   v->vista = nullptr;

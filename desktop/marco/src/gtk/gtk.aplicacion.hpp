@@ -101,5 +101,9 @@ void conectar_navegacion(AplicacionGtk& app, VentanaGtk& v);
 void conectar_espera_del_servidor(AplicacionGtk& app, VentanaGtk& v);
 // The origins of the application the view belongs to; null for a view of no application.
 const OrigenesDeLaVentana* origenes_de_la_vista(WebKitWebView* vista);
+// The view of a closed window belongs to no application any more: whatever still holds it (a
+// call's late parts) finds it shows nothing of the application, and sends nothing to its page,
+// which the engine has closed.
+void desconectar_navegacion(WebKitWebView* vista);
 
 }  // namespace marco::gtk

@@ -79,6 +79,10 @@ void conectar_navegacion(AplicacionGtk& app, VentanaGtk& v) {
   g_signal_connect(v.vista, "load-failed", G_CALLBACK(al_fallar), nullptr);
 }
 
+void desconectar_navegacion(WebKitWebView* vista) {
+  g_object_set_data(G_OBJECT(vista), kClaveDeOrigenes, nullptr);
+}
+
 const OrigenesDeLaVentana* origenes_de_la_vista(WebKitWebView* vista) {
   return static_cast<const OrigenesDeLaVentana*>(
       g_object_get_data(G_OBJECT(vista), kClaveDeOrigenes));
