@@ -13,6 +13,15 @@ FALLO = os.environ["ZAVEL_PRUEBA_FALLO"]
 
 
 class Salida(PruebaDeVentana):
+    def envoltura(self, programa):
+        """A script that runs `programa` and writes its exit code to the file it returns too."""
+        estado = os.path.join(self.casa, "estado")
+        envoltura = os.path.join(self.casa, "zavel.sh")
+        with open(envoltura, "w") as f:
+            f.write(f'#!/bin/sh\n"{programa}" "$@"\necho $? > "{estado}"\n')
+        os.chmod(envoltura, 0o755)
+        return envoltura, estado
+
     def test_cerrar_la_ventana_sale_con_0(self):
         p = subprocess.Popen([ZAVEL], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
@@ -28,11 +37,7 @@ class Salida(PruebaDeVentana):
         """The window closed while an interpreter run is pending, and the page's exit request
         while a picker is open too: the program ends at once, with 0 and with the code asked
         for; the run's interpreter does not outlive it."""
-        estado = os.path.join(self.casa, "estado")
-        envoltura = os.path.join(self.casa, "zavel.sh")
-        with open(envoltura, "w") as f:
-            f.write(f'#!/bin/sh\n"{ZAVEL}" "$@"\necho $? > "{estado}"\n')
-        os.chmod(envoltura, 0o755)
+        envoltura, estado = self.envoltura(ZAVEL)
         # An interpreter that says it started and then sleeps, first on the PATH.
         carpeta = os.path.join(self.casa, "bin")
         os.makedirs(carpeta)
@@ -82,11 +87,7 @@ class Salida(PruebaDeVentana):
     def test_cerrar_la_ventana_mientras_se_abre_una_tabla(self):
         """The window closed while a large table is being opened, at several moments: before,
         while and after its sample's columns go to the page. The program ends with 0."""
-        estado = os.path.join(self.casa, "estado")
-        envoltura = os.path.join(self.casa, "zavel.sh")
-        with open(envoltura, "w") as f:
-            f.write(f'#!/bin/sh\n"{ZAVEL_PRUEBA}" "$@"\necho $? > "{estado}"\n')
-        os.chmod(envoltura, 0o755)
+        envoltura, estado = self.envoltura(ZAVEL_PRUEBA)
         tabla = os.path.join(self.casa, "tabla.csv")
         with open(tabla, "w") as f:
             f.write("id,grupo,valor,nota\n")
