@@ -6,6 +6,7 @@ import unittest
 
 from selenium.common.exceptions import WebDriverException
 
+import procesos
 from comun import ZAVEL, ZAVEL_PRUEBA, PruebaDeVentana, abrir_sesion, esperar, soltar, ventana_x
 
 CERRAR = os.environ["CERRAR_VENTANA"]
@@ -114,6 +115,44 @@ class Salida(PruebaDeVentana):
                     except Exception:
                         pass
 
+    def test_reiniciar_no_deja_descriptores_ni_procesos_muertos(self):
+        """The page's restart runs the program afresh in the same process: the new run inherits
+        no descriptor of the old one, and no process of the old run stays behind unreaped."""
+        d = abrir_sesion()
+        programa = next(p for p, padre in procesos.padres().items()
+                        if padre == d.service.process.pid)
+        try:
+            antes = set(hijos(programa))
+            try:
+                d.execute_script("window.__MARCO__.process.relaunch(); return null;")
+            except WebDriverException:
+                pass  # the old run may go before the driver hears back
+            # The new run is up once it has started its own web process.
+            esperar(lambda: any(nombre.startswith("WebKitWebProces") and p not in antes
+                                for p, (nombre, _) in hijos(programa).items()), 30)
+            ventana_x("Zavel")
+            time.sleep(1)
+            descriptores = []
+            for fd in os.listdir(f"/proc/{programa}/fd"):
+                try:
+                    descriptores.append(os.readlink(f"/proc/{programa}/fd/{fd}"))
+                except OSError:
+                    continue
+            self.assertEqual([r for r in descriptores if r.endswith("/cmdline")], [])
+            self.assertEqual({p: nombre for p, (nombre, estado) in hijos(programa).items()
+                              if estado == "Z"}, {})
+        finally:
+            # The driver lost the program with the restart: the window is closed here.
+            subprocess.run([CERRAR, "Zavel"], timeout=10)
+            try:
+                esperar(lambda: programa not in hijos(d.service.process.pid), 20)
+            except AssertionError:
+                os.kill(programa, 9)
+            try:
+                d.quit()
+            except Exception:
+                pass
+
     def test_fallos_del_arranque_salen_con_101(self):
         casos = (("construir", "error al arrancar Zavel: fallo de prueba al construir la aplicación\n"),
                  ("contexto", None))
@@ -129,6 +168,22 @@ class Salida(PruebaDeVentana):
                     ventanas = subprocess.run(["xdotool", "search", "--name", "^Zavel$"],
                                               capture_output=True, text=True)
                     self.assertEqual(ventanas.stdout.strip(), "")
+
+
+def hijos(padre):
+    """{pid: (name, state)} of the children of `padre`."""
+    salida = {}
+    for p, suyo in procesos.padres().items():
+        if suyo != padre:
+            continue
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                texto = f.read()
+        except OSError:
+            continue
+        salida[p] = (texto[texto.index("(") + 1:texto.rindex(")")],
+                     texto.rsplit(")", 1)[1].split()[0])
+    return salida
 
 
 if __name__ == "__main__":
