@@ -138,6 +138,7 @@ TEST_F(Limite, AlTerminarLasCorridasQueEsperabanNoArrancan) {
   };
 
   std::vector<std::future<marco::prueba::Contestacion>> corridas;
+  corridas.reserve(100);
   for (int i = 0; i < 100; ++i) {
     corridas.push_back(
         app.enviar("zv_correr", json{{"interprete", "python"}, {"script", "x"}, {"datosCsv", ""}}));
