@@ -11,6 +11,7 @@
 #include "marco/actualizacion/servicio.hpp"
 #include "marco/backend_gtk.hpp"
 #include "plataforma/memoria.hpp"
+#include "plataforma/volver_a_ejecutar.hpp"
 
 namespace {
 
@@ -27,6 +28,8 @@ bool valor_de(std::string_view arg, std::string_view opcion, std::string& valor)
 
 int main(int argc, char** argv) {
   plataforma::ajustar_asignador();
+  // After a restart, the earlier run's children are this one's to reap.
+  plataforma::recoger_hijos_heredados();
   marco::OpcionesGtk opciones;
   std::string endpoint, ca, programa;
   for (int i = 1; i < argc; ++i) {

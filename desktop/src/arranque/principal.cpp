@@ -7,6 +7,7 @@
 #include "configuracion/identidad.hpp"
 #include "marco/backend_gtk.hpp"
 #include "plataforma/memoria.hpp"
+#include "plataforma/volver_a_ejecutar.hpp"
 
 namespace {
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   }
   // Before any thread starts: the pools' threads then share a few arenas.
   plataforma::ajustar_asignador();
+  // After a restart, the earlier run's children are this one's to reap.
+  plataforma::recoger_hijos_heredados();
   marco::OpcionesGtk opciones;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

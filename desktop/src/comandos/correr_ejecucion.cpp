@@ -91,6 +91,9 @@ nlohmann::json a_json(const SalidaDeCorrer& s) {
 
 Resultado<SalidaDeCorrer> ejecutar_interprete(PedidoDeCorrida pedido,
                                               std::chrono::nanoseconds limite) {
+  // A run that waited for a thread while the application began to end starts nothing: its
+  // interpreter would only be stopped at once, and the end waits for every such run.
+  if (marco::Runtime::global().parada_pedida()) throw marco::TareaCancelada();
   auto creada = crear_carpeta_de_corrida();
   if (!creada) return std::move(creada).como_error();
   std::unique_ptr<CarpetaDeCorrida> carpeta = std::move(creada).valor();

@@ -2,10 +2,14 @@
 // the script leaves running behind it.
 #include <sys/prctl.h>
 
+#include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "ayudas.hpp"
 #include "comandos/correr_ejecucion.hpp"
+#include "marco/runtime.hpp"
 
 using nlohmann::json;
 using zavel::comandos::ejecutar_interprete;
@@ -116,6 +120,51 @@ TEST_F(Limite, LoQueSalioDelGrupoAcabaConLaCorrida) {
   int subreaper = -1;
   ASSERT_EQ(prctl(PR_GET_CHILD_SUBREAPER, &subreaper), 0);
   EXPECT_EQ(subreaper, 0);
+}
+
+// More runs than the blocking pool has threads, and then the application ends: the runs that
+// still waited for a thread start no interpreter (each would only be stopped at once, and the
+// end waits for them all), and every interpreter that did start is ended.
+TEST_F(Limite, AlTerminarLasCorridasQueEsperabanNoArrancan) {
+  CarpetaDePrueba programas;
+  const auto pids = programas.ruta() / "pids";
+  poner_programa(programas.ruta(), "python", "echo $$ >> '" + pids.string() + "'\nexec sleep 60\n");
+  VariableTemporal p("PATH", programas.ruta().string() + ":/usr/bin:/bin");
+  auto arrancados = [&] {
+    std::ifstream f(pids);
+    std::vector<long> v;
+    for (long pid = 0; f >> pid;) v.push_back(pid);
+    return v;
+  };
+
+  std::vector<std::future<marco::prueba::Contestacion>> corridas;
+  corridas.reserve(100);
+  for (int i = 0; i < 100; ++i) {
+    corridas.push_back(
+        app.enviar("zv_correr", json{{"interprete", "python"}, {"script", "x"}, {"datosCsv", ""}}));
+  }
+  // Once the pool is full, no more start: the count holds for a while.
+  std::size_t antes = 0;
+  for (int quieto = 0; quieto < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t ahora = arrancados().size();
+    quieto = ahora > 0 && ahora == antes ? quieto + 1 : 0;
+    antes = ahora;
+  }
+  ASSERT_LT(antes, corridas.size()) << "every run got a thread: none waited";
+
+  EXPECT_TRUE(marco::Runtime::global().terminar_tareas(
+      std::chrono::seconds(30), [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
+  for (auto& c : corridas) {
+    ASSERT_EQ(c.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    const auto r = c.get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.texto().ends_with(" was cancelled")) << r.texto();
+  }
+  const auto todos = arrancados();
+  EXPECT_EQ(todos.size(), antes);
+  for (long pid : todos) EXPECT_TRUE(proceso_desaparecido(pid)) << pid;
+  EXPECT_EQ(temporal.entradas(), std::vector<std::string>{});
 }
 
 }  // namespace
