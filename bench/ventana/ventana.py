@@ -21,9 +21,16 @@ all threads, from /proc) and their minor faults per call: where the time of a ca
   each session starts once the last one's processes have ended.
   ... --antes=OTHER_BUILD   adds that build's program to the rounds of 2 and 3 as `antes`, for a
   before and after in one run.
+  ... --atribucion   adds to the rounds of 2 and 3 the bare window given one piece of the
+  program's call path at a time, for where the program's extra time goes: `desnuda+ext` loads
+  the program's web process extension, `desnuda+resp` answers every call with the program's
+  zv_info reply text, `desnuda+js` wraps each call in the page as the core script does (a
+  promise of its own, the reply parsed), `desnuda+todo` all three. What is left between
+  `desnuda+todo` and `zavel` is the program's own native side and configuration.
 """
 import itertools
 import os
+import shlex
 import shutil
 import statistics
 import sys
@@ -40,6 +47,7 @@ CONSTRUCCION = os.path.abspath(next((a for a in sys.argv[1:] if not a.startswith
 _POSICIONALES = [a for a in sys.argv[1:] if not a.startswith("--")]
 RONDAS = int(_POSICIONALES[1]) if len(_POSICIONALES) > 1 else 5
 SOLO_LLAMADAS = "--solo-llamadas" in sys.argv
+ATRIBUCION = "--atribucion" in sys.argv
 ZAVEL = os.path.join(CONSTRUCCION, "desktop", "zavel")
 ANTES = next((os.path.join(os.path.abspath(a.split("=", 1)[1]), "desktop", "zavel")
               for a in sys.argv[1:] if a.startswith("--antes=")), None)
@@ -54,7 +62,7 @@ def envoltorio(carpeta, programa, *args):
     with open(ruta, "w") as f:
         f.write("#!/bin/sh\n")
         f.write(f'echo "$$ $(date +%s%N)" > "{nota}"\n')
-        f.write(f'exec "{programa}" {" ".join(args)} "$@"\n')
+        f.write(f'exec "{programa}" {" ".join(shlex.quote(a) for a in args)} "$@"\n')
     os.chmod(ruta, 0o755)
     return ruta, nota
 
@@ -117,12 +125,18 @@ def arranque(binario, nota, nombre):
 IDA_Y_VUELTA = """
 const hecho = arguments[arguments.length - 1];
 let n = 0;
+// The same message as the core script's: one JSON text, echoed back as it came.
+const eco = (orden, args) => window.webkit.messageHandlers.eco.postMessage(
+    JSON.stringify({llave: 'x'.repeat(64), id: ++n, orden: orden, args: args}));
+// The core script's work around it: a promise of its own, settled from the parsed reply.
+const envuelto = (orden, args) => new Promise((resolver, rechazar) => eco(orden, args).then(r => {
+  const o = JSON.parse(r);
+  if (o.ok) resolver(o.valor); else rechazar(o.error);
+}, rechazar)).catch(() => 0);
 // The page policy forbids eval: the call is picked by name.
-const llamar = arguments[0] !== 'desnuda'
+const llamar = !arguments[0].startsWith('desnuda')
   ? () => window.__MARCO__.invoke('zv_info').catch(() => 0)
-  // The same message as the core script's: one JSON text, echoed back as it came.
-  : () => window.webkit.messageHandlers.eco.postMessage(JSON.stringify({llave: 'x'.repeat(64),
-      id: ++n, orden: 'zv_info', args: {}}));
+  : /\+(js|todo)$/.test(arguments[0]) ? () => envuelto('zv_info', {}) : () => eco('zv_info', {});
 (async () => {
   for (let i = 0; i < 100; i++) await llamar();  // warm-up
   const marcas = [performance.now()];
@@ -137,10 +151,16 @@ const llamar = arguments[0] !== 'desnuda'
 RAFAGAS = """
 const hecho = arguments[arguments.length - 1];
 let n = 0;
-const llamar = arguments[0] !== 'desnuda'
+const eco = (orden, args) => window.webkit.messageHandlers.eco.postMessage(
+    JSON.stringify({llave: 'x'.repeat(64), id: ++n, orden: orden, args: args}));
+const envuelto = (orden, args) => new Promise((resolver, rechazar) => eco(orden, args).then(r => {
+  const o = JSON.parse(r);
+  if (o.ok) resolver(o.valor); else rechazar(o.error);
+}, rechazar)).catch(() => 0);
+const llamar = !arguments[0].startsWith('desnuda')
   ? () => window.__MARCO__.invoke('zv_huella', {ruta: '/no/existe'}).catch(() => 0)
-  : () => window.webkit.messageHandlers.eco.postMessage(JSON.stringify({llave: 'x'.repeat(64),
-      id: ++n, orden: 'zv_huella', args: {ruta: '/no/existe'}}));
+  : /\+(js|todo)$/.test(arguments[0]) ? () => envuelto('zv_huella', {ruta: '/no/existe'})
+  : () => eco('zv_huella', {ruta: '/no/existe'});
 (async () => {
   const rafagas = [];
   for (let r = 0; r < 17; r++) {
@@ -305,18 +325,24 @@ def pareadas(por_programa, clave="zavel", ancla="desnuda"):
     return statistics.median(z / d for z, d in zip(por_programa[clave], por_programa[ancla]))
 
 
-def llamadas(zavel, desnuda, antes=None):
+def llamadas(zavel, desnuda, antes=None, piezas=()):
     rondas = RONDAS if SOLO_LLAMADAS else 1
     par = [("desnuda", desnuda, "Desnuda"), ("zavel", zavel, "Zavel")]
     if antes:
         par.append(("antes", antes, "Zavel"))
+    par.extend((clave, binario, "Desnuda") for clave, binario in piezas)
     claves = [c for c, _, _ in par]
     de_10, de_100, medias, rafagas, sesiones, secuencias, gastos, cpus = (
         {c: [] for c in claves} for _ in range(8))
     # The rounds go through every order of the programs in turn, so that each follows each
     # other as often: a rotation alone would put one program after the same other in most
     # rounds.
-    ordenes = list(itertools.permutations(par))
+    # Beyond three programs the orders are too many: rotations instead, each taken both ways.
+    if len(par) <= 3:
+        ordenes = list(itertools.permutations(par))
+    else:
+        ordenes = [par[k:] + par[:k] for k in range(len(par))]
+        ordenes = [o for k in range(len(par)) for o in (ordenes[k], ordenes[k][::-1])]
     for ronda in range(rondas):
         for clave, binario, nombre in ordenes[ronda % len(ordenes)]:
             m, r, gasto, por_llamada = ida_y_vuelta(binario, nombre, clave)
@@ -333,7 +359,7 @@ def llamadas(zavel, desnuda, antes=None):
     otros = [c for c in claves if c != "desnuda"]
     print(f"round trip page -> native -> page (ms per call, {rondas} x 1,000 sequential calls)")
     for clave in claves:
-        etiqueta = "desnuda eco" if clave == "desnuda" else f"{clave} zv_info"
+        etiqueta = f"{clave} eco" if clave.startswith("desnuda") else f"{clave} zv_info"
         print(f"  {etiqueta:14s} median {statistics.median(de_100[clave]):.3f}"
               f"  p99 {percentil(de_10[clave], 99):.3f}  mean {statistics.mean(medias[clave]):.3f}"
               "  mean per session: " + " ".join(f"{m:.3f}" for m in medias[clave]))
@@ -345,7 +371,7 @@ def llamadas(zavel, desnuda, antes=None):
         print(f"  zavel / antes: median of paired sessions {pareadas(secuencias, 'zavel', 'antes'):.3f}")
     print(f"1,000 concurrent calls, until all settled (ms; median of {len(rafagas['zavel'])} bursts)")
     for clave in claves:
-        etiqueta = "desnuda eco" if clave == "desnuda" else f"{clave} zv_huella"
+        etiqueta = f"{clave} eco" if clave.startswith("desnuda") else f"{clave} zv_huella"
         r = rafagas[clave]
         print(f"  {etiqueta:16s} median {statistics.median(r):7.1f}  min {min(r):7.1f}  max {max(r):7.1f}"
               "  per session: " + " ".join(f"{m:.0f}" for m in sesiones[clave]))
@@ -365,12 +391,12 @@ def llamadas(zavel, desnuda, antes=None):
                     filas.append(f"{proceso} {statistics.median(x[0] for x in v):6.1f} /"
                                  f" {statistics.median(x[1] for x in v):6.1f}"
                                  f"  faults {statistics.median(x[2] for x in v):5.2f}")
-            print(f"  {titulo:10s} {clave:8s} " + "   ".join(filas))
+            print(f"  {titulo:10s} {clave:12s} " + "   ".join(filas))
     print("UI process per session (1,100 sequential calls and 17 bursts; median of sessions)")
     for clave in claves:
         g = gastos[clave]
         if g:
-            print(f"  {clave:8s} CPU {statistics.median(x[0] for x in g):6.2f} s"
+            print(f"  {clave:12s} CPU {statistics.median(x[0] for x in g):6.2f} s"
                   f"  voluntary switches {statistics.median(x[1] for x in g):8.0f}"
                   f"  involuntary {statistics.median(x[2] for x in g):7.0f}")
 
@@ -394,6 +420,10 @@ def main():
                     "fetch(arguments[0]).then(r => r.text()).then(h)", ruta)
                 with open(os.path.join(www, ruta.lstrip("/")), "w") as f:
                     f.write(texto)
+            # The reply text of zv_info as the program sends it (its keys in the same order).
+            respuesta = d.execute_async_script(
+                "const h = arguments[arguments.length - 1];"
+                "window.__MARCO__.invoke('zv_info').then(v => h(JSON.stringify({ok: true, valor: v})))")
         finally:
             d.quit()
 
@@ -403,7 +433,17 @@ def main():
         if not SOLO_LLAMADAS:
             arranques(zavel, nota_z, desnuda, nota_d)
         antes = envoltorio(os.path.join(carpeta, "antes"), ANTES)[0] if ANTES else None
-        llamadas(zavel, desnuda, antes)
+        piezas = []
+        if ATRIBUCION:
+            extension = "--extension=" + os.path.join(CONSTRUCCION, "lib", "zavel", "extension")
+            for clave, args in (("desnuda+ext", [extension]),
+                                ("desnuda+resp", ["--respuesta=" + respuesta]),
+                                ("desnuda+js", []),
+                                ("desnuda+todo", [extension, "--respuesta=" + respuesta])):
+                sub = os.path.join(carpeta, clave)
+                os.makedirs(sub)
+                piezas.append((clave, envoltorio(sub, DESNUDA, www, *args)[0]))
+        llamadas(zavel, desnuda, antes, piezas)
     finally:
         shutil.rmtree(carpeta, ignore_errors=True)
 

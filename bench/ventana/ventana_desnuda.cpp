@@ -1,7 +1,10 @@
 // The anchor of the window benchmarks: a bare GTK window holding a WebKit view, serving the
 // same page files from disk on a scheme of its own, with a script message handler that echoes
 // what it receives. No framework, no policy, no key, no dispatcher.
-//   ventana_desnuda WWW_FOLDER [--automatizacion]
+//   ventana_desnuda WWW_FOLDER [--automatizacion] [--extension=FOLDER] [--respuesta=TEXT]
+// For attributing the program's extra cost, not for the anchor itself: --extension loads the web
+// process extensions of that folder (the program's), --respuesta answers every call with that
+// text (the program's reply) instead of what came.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -12,6 +15,7 @@ namespace {
 
 const char* carpeta = nullptr;
 WebKitWebView* vista = nullptr;
+const char* respuesta_fija = nullptr;
 
 const char* tipo(const std::string& ruta) {
   auto termina = [&](const char* e) { return ruta.size() >= std::strlen(e) && ruta.ends_with(e); };
@@ -42,8 +46,25 @@ void al_pedir(WebKitURISchemeRequest* pedido, gpointer) {
 
 gboolean al_recibir(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* respuesta,
                     gpointer) {
-  webkit_script_message_reply_return_value(respuesta, valor);
+  if (!respuesta_fija) {
+    webkit_script_message_reply_return_value(respuesta, valor);
+    return TRUE;
+  }
+  // The message is read as the program reads it, once.
+  g_free(jsc_value_to_string(valor));
+  JSCValue* texto = jsc_value_new_string(jsc_value_get_context(valor), respuesta_fija);
+  webkit_script_message_reply_return_value(respuesta, texto);
+  g_object_unref(texto);
   return TRUE;
+}
+
+// The value of `--name=value` among the arguments, or null.
+const char* opcion(int argc, char** argv, const char* nombre) {
+  const std::size_t n = std::strlen(nombre);
+  for (int i = 2; i < argc; ++i) {
+    if (std::strncmp(argv[i], nombre, n) == 0 && argv[i][n] == '=') return argv[i] + n + 1;
+  }
+  return nullptr;
 }
 
 WebKitWebView* al_pedir_vista(WebKitAutomationSession*, gpointer) { return vista; }
@@ -61,9 +82,13 @@ void al_empezar(WebKitWebContext*, WebKitAutomationSession* sesion, gpointer) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   carpeta = argv[1];
-  const bool automatizacion = argc > 2 && std::strcmp(argv[2], "--automatizacion") == 0;
+  bool automatizacion = false;
+  for (int i = 2; i < argc; ++i) automatizacion |= std::strcmp(argv[i], "--automatizacion") == 0;
+  respuesta_fija = opcion(argc, argv, "--respuesta");
   gtk_init(nullptr, nullptr);
   WebKitWebContext* contexto = webkit_web_context_new();
+  if (const char* extension = opcion(argc, argv, "--extension"))
+    webkit_web_context_set_web_extensions_directory(contexto, extension);
   webkit_web_context_register_uri_scheme(contexto, "desnuda", al_pedir, nullptr, nullptr);
   if (automatizacion) {
     webkit_web_context_set_automation_allowed(contexto, TRUE);
