@@ -73,9 +73,16 @@ void TokenizadoEnParalelo::empujar(std::span<const unsigned char> trozo, const H
 }
 
 void TokenizadoEnParalelo::vaciar(const Hecho& hecho) {
+  // The rest up to its last record end is read like any stretch, beside those still in flight.
+  if (!lector_.error() && lector_.en_limite()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());
+    const std::size_t corte =
+        ultimo_corte(std::span<const unsigned char>(p + hecho_, buffer_.size() - hecho_));
+    if (corte > 0) cortar(corte, true, hecho);
+  }
   recoger(0, hecho);
   if (lector_.error()) return;
-  // The rest, which holds the last record, goes to the reader itself.
+  // What follows, a last record with no line end if any, goes to the reader itself.
   const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());
   lector_.empujar_bloque(std::span<const unsigned char>(p + hecho_, buffer_.size() - hecho_));
   hecho_ = buffer_.size();
@@ -110,20 +117,25 @@ void TokenizadoEnParalelo::despachar(const Hecho& hecho) {
       informar(hecho);
       continue;
     }
-    auto tramo = std::make_shared<Tramo>();
-    tramo->inicio = base_ + hecho_;
-    tramo->desde = hecho_;
-    tramo->largo = corte;
-    tramo->separador = lector_.separador();
-    tramo->columnas = lector_.columnas();
-    tramo->largo_de_registro = lector_.largo_de_registro();
-    tramo->bytes = std::move(buffer_);
-    buffer_ = buffer_nuevo();
-    buffer_.append(tramo->bytes, hecho_ + corte, Buffer::npos);
-    base_ = tramo->inicio + corte;
-    hecho_ = 0;
-    lanzar(std::move(tramo), hecho);
+    cortar(corte, false, hecho);
   }
+}
+
+void TokenizadoEnParalelo::cortar(std::size_t corte, bool ultimo, const Hecho& hecho) {
+  auto tramo = std::make_shared<Tramo>();
+  tramo->inicio = base_ + hecho_;
+  tramo->desde = hecho_;
+  tramo->largo = corte;
+  tramo->separador = lector_.separador();
+  tramo->columnas = lector_.columnas();
+  tramo->largo_de_registro = lector_.largo_de_registro();
+  tramo->bytes = std::move(buffer_);
+  // After the last one only a few bytes at most are left: no room for more input is needed.
+  buffer_ = ultimo ? Buffer() : buffer_nuevo();
+  buffer_.append(tramo->bytes, hecho_ + corte, Buffer::npos);
+  base_ = tramo->inicio + corte;
+  hecho_ = 0;
+  lanzar(std::move(tramo), hecho);
 }
 
 TrozoLeido TokenizadoEnParalelo::leer(const Tramo& tramo) {

@@ -62,6 +62,9 @@ class TokenizadoEnParalelo {
   };
 
   void despachar(const Hecho& hecho);
+  // Hands buffer_[hecho_, hecho_ + corte) to a worker; what follows starts the next buffer, a
+  // small one after the `ultimo`.
+  void cortar(std::size_t corte, bool ultimo, const Hecho& hecho);
   // Reads a stretch into a batch from the pool; any thread.
   TrozoLeido leer(const Tramo& tramo);
   void lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hecho);
