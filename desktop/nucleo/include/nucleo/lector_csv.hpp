@@ -105,6 +105,8 @@ class LectorCsv {
 
   // The sample holds its cap of rows (a cap above 0): no later row joins it.
   bool muestra_completa() const { return muestra_max_ > 0 && filas_muestra_ == muestra_max_; }
+  // The sample still takes rows.
+  bool muestra_abierta() const { return filas_muestra_ < muestra_max_; }
   // The header's names and the kept cells so far, one entry per column; empty before the header.
   const std::vector<std::string>& nombres() const { return nombres_; }
   // Waits for the profiling workers, which build the sample's columns.

@@ -26,6 +26,11 @@ std::size_t contar_comillas(const unsigned char* p, std::size_t n) {
 // Stretches in flight at most, per worker: enough to keep every worker busy while the reader
 // hands the oldest one on.
 constexpr std::size_t kEnVueloPorHilo = 2;
+// While the sample takes rows, the profiler is slower than the workers and the reader waits for
+// it, not for them: one stretch ahead per worker is enough then. Each one in flight holds a batch
+// and a buffer, fresh memory that the first rows would otherwise fault in; once the sample is
+// complete the distinct sets that reached their cap have given back memory to take them from.
+constexpr std::size_t kEnVueloConMuestra = 1;
 
 }  // namespace
 
@@ -54,6 +59,7 @@ TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, st
       reserva_(lector.reserva_de_filas()),
       tramo_(tramo),
       en_vuelo_max_(kEnVueloPorHilo * (hilos == 0 ? 1 : hilos)),
+      en_vuelo_con_muestra_(kEnVueloConMuestra * (hilos == 0 ? 1 : hilos) + 1),
       base_(lector.consumidos()),
       leido_hasta_(lector.consumidos()) {
   buffer_.reserve(capacidad());
@@ -69,7 +75,7 @@ void TokenizadoEnParalelo::empujar(std::span<const unsigned char> trozo, const H
   tamanos_.push_back(trozo.size());
   buffer_.append(reinterpret_cast<const char*>(trozo.data()), trozo.size());
   if (buffer_.size() - hecho_ >= tramo_) despachar(hecho);
-  recoger(en_vuelo_max_, hecho);
+  recoger(en_vuelo(), hecho);
 }
 
 void TokenizadoEnParalelo::vaciar(const Hecho& hecho) {
@@ -160,7 +166,7 @@ void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hec
     }
     hay_tramo_.notify_one();
   }
-  recoger(en_vuelo_max_, hecho);
+  recoger(en_vuelo(), hecho);
 }
 
 void TokenizadoEnParalelo::recoger(std::size_t quedan, const Hecho& hecho) {

@@ -90,6 +90,11 @@ class TokenizadoEnParalelo {
   ReservaDeFilas& reserva_;
   std::size_t tramo_;
   std::size_t en_vuelo_max_;
+  std::size_t en_vuelo_con_muestra_;
+  // Stretches in flight at most now; on the reader's thread.
+  std::size_t en_vuelo() const {
+    return lector_.muestra_abierta() ? en_vuelo_con_muestra_ : en_vuelo_max_;
+  }
   // Input not yet cut: buffer_[hecho_..] starts at position base_ + hecho_ of the reader's input.
   Buffer buffer_;
   std::size_t hecho_ = 0;
