@@ -58,11 +58,13 @@ class ValoresDeMuestra {
 
  private:
   void llevar_a(std::size_t capacidad);
+  void liberar() noexcept;
 
   char* datos_ = nullptr;
   std::size_t usado_ = 0;
   std::size_t capacidad_ = 0;
   std::size_t cuenta_ = 0;
+  bool compartidos_ = false;  // datos_ lies in large pages shared with other columns
 };
 
 struct ColumnaDeMuestra {
