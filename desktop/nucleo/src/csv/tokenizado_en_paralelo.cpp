@@ -87,6 +87,7 @@ void TokenizadoEnParalelo::vaciar(const Hecho& hecho) {
     if (corte > 0) cortar(corte, true, hecho);
   }
   recoger(0, hecho);
+  hilos_.despedir();
   if (lector_.error()) return;
   // What follows, a last record with no line end if any, goes to the reader itself.
   const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());

@@ -45,7 +45,8 @@ class TokenizadoEnParalelo {
 
   // The next chunk of input. Reports the chunks done so far; stops when the reader has an error.
   void empujar(std::span<const unsigned char> trozo, const Hecho& hecho);
-  // Everything given is read and reported (up to the error's chunk, if one was found).
+  // Everything given is read and reported (up to the error's chunk, if one was found). Nothing
+  // may be given after it.
   void vaciar(const Hecho& hecho);
 
  private:

@@ -44,6 +44,15 @@ class HilosDeTrabajo {
   }
   // No worker was started: called on the owner's thread only.
   bool empty() const { return !hay_hilos_; }
+  // No more work will come: the workers end now, each as soon as it is idle, while the owner
+  // goes on; they are joined when this goes.
+  void despedir() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      detener_ = true;
+    }
+    cv_.notify_all();
+  }
 
  private:
   // On the first worker. Each thread is started outside the owner's lock, which the workers and
