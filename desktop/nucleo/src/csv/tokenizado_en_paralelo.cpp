@@ -54,10 +54,12 @@ std::size_t ultimo_corte(std::span<const unsigned char> bytes) {
   return 0;
 }
 
-TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo)
+TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo,
+                                           bool larga)
     : lector_(lector),
       reserva_(lector.reserva_de_filas()),
       tramo_(tramo),
+      larga_(larga),
       en_vuelo_max_(kEnVueloPorHilo * (hilos == 0 ? 1 : hilos)),
       en_vuelo_con_muestra_(kEnVueloConMuestra * (hilos == 0 ? 1 : hilos) + 1),
       base_(lector.consumidos()),
@@ -230,6 +232,16 @@ TokenizadoEnParalelo::Buffer TokenizadoEnParalelo::buffer_nuevo() {
 }
 
 void TokenizadoEnParalelo::trabajar() {
+  if (larga_) {
+    // A buffer for the input, its memory faulted in here while the reader reads its first
+    // chunks: the reader would otherwise fault in a fresh one for each of the first stretches, on
+    // the thread that every stretch waits for.
+    Buffer propio;
+    propio.resize(capacidad());
+    propio.clear();
+    std::lock_guard<std::mutex> l(m_);
+    if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(propio));
+  }
   std::unique_lock<std::mutex> l(m_);
   for (;;) {
     hay_tramo_.wait(l, [&] { return detener_ || !por_leer_.empty(); });

@@ -37,8 +37,12 @@ class TokenizadoEnParalelo {
   // A chunk done: its size, and whether the sample was complete at its end.
   using Hecho = std::function<void(std::size_t tam, bool muestra_completa)>;
 
-  // `tramo`: bytes per stretch handed to a worker.
-  TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = 512 << 10);
+  static constexpr std::size_t kTramoPorOmision = 512 << 10;
+
+  // `tramo`: bytes per stretch handed to a worker. With `larga`, for an input of many stretches,
+  // each worker first makes a buffer ready for the reader (buffer_nuevo()).
+  TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = kTramoPorOmision,
+                       bool larga = false);
   ~TokenizadoEnParalelo();
   TokenizadoEnParalelo(const TokenizadoEnParalelo&) = delete;
   TokenizadoEnParalelo& operator=(const TokenizadoEnParalelo&) = delete;
@@ -90,6 +94,7 @@ class TokenizadoEnParalelo {
   LectorCsv& lector_;
   ReservaDeFilas& reserva_;
   std::size_t tramo_;
+  bool larga_;
   std::size_t en_vuelo_max_;
   std::size_t en_vuelo_con_muestra_;
   // Stretches in flight at most now; on the reader's thread.
