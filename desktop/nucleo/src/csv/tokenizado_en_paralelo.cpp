@@ -233,9 +233,14 @@ TokenizadoEnParalelo::Buffer TokenizadoEnParalelo::buffer_nuevo() {
 
 void TokenizadoEnParalelo::trabajar() {
   if (larga_) {
-    // A buffer for the input, its memory faulted in here while the reader reads its first
-    // chunks: the reader would otherwise fault in a fresh one for each of the first stretches, on
-    // the thread that every stretch waits for.
+    // A buffer for the input and a batch for the rows, their memory faulted in here while the
+    // reader reads its first chunks: the reader would otherwise fault in a fresh buffer for each
+    // of the first stretches, on the thread that every stretch waits for, and each first stretch
+    // would wait for its batch.
+    FilasDeDatos lote = reserva_.tomar();
+    lote.bytes.resize(plataforma::kMediaPaginaGrande - 1);
+    lote.celdas.resize(plataforma::kMediaPaginaGrande / sizeof(Celda));
+    reserva_.devolver(std::move(lote));
     Buffer propio;
     propio.resize(capacidad());
     propio.clear();

@@ -40,7 +40,7 @@ class TokenizadoEnParalelo {
   static constexpr std::size_t kTramoPorOmision = 512 << 10;
 
   // `tramo`: bytes per stretch handed to a worker. With `larga`, for an input of many stretches,
-  // each worker first makes a buffer ready for the reader (buffer_nuevo()).
+  // each worker first makes a buffer (buffer_nuevo()) and a batch ready.
   TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = kTramoPorOmision,
                        bool larga = false);
   ~TokenizadoEnParalelo();
