@@ -237,15 +237,18 @@ void TokenizadoEnParalelo::trabajar() {
     // reader reads its first chunks: the reader would otherwise fault in a fresh buffer for each
     // of the first stretches, on the thread that every stretch waits for, and each first stretch
     // would wait for its batch.
+    // The buffer first: the reader needs one for every stretch it cuts.
+    Buffer propio;
+    propio.resize(capacidad());
+    propio.clear();
+    {
+      std::lock_guard<std::mutex> l(m_);
+      if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(propio));
+    }
     FilasDeDatos lote = reserva_.tomar();
     lote.bytes.resize(plataforma::kMediaPaginaGrande - 1);
     lote.celdas.resize(plataforma::kMediaPaginaGrande / sizeof(Celda));
     reserva_.devolver(std::move(lote));
-    Buffer propio;
-    propio.resize(capacidad());
-    propio.clear();
-    std::lock_guard<std::mutex> l(m_);
-    if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(propio));
   }
   std::unique_lock<std::mutex> l(m_);
   for (;;) {
