@@ -1,5 +1,7 @@
 #include "tokenizado_en_paralelo.hpp"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -26,11 +28,12 @@ std::size_t contar_comillas(const unsigned char* p, std::size_t n) {
 // Stretches in flight at most, per worker: enough to keep every worker busy while the reader
 // hands the oldest one on.
 constexpr std::size_t kEnVueloPorHilo = 2;
-// While the sample takes rows, the profiler is slower than the workers and the reader waits for
-// it, not for them: one stretch ahead per worker is enough then. Each one in flight holds a batch
-// and a buffer, fresh memory that the first rows would otherwise fault in; once the sample is
-// complete the distinct sets that reached their cap have given back memory to take them from.
-constexpr std::size_t kEnVueloConMuestra = 1;
+// While the sample takes rows, the profiler takes about three times as long over a stretch as a
+// worker, and the reader waits for it, not for them: a stretch in flight for every other worker
+// keeps it fed then. Each one in flight holds a batch and a buffer, fresh memory that the first
+// rows would otherwise fault in; once the sample is complete the distinct sets that reached their
+// cap have given back memory to take them from.
+std::size_t en_vuelo_con_muestra(unsigned hilos) { return hilos / 2 + 1; }
 
 }  // namespace
 
@@ -61,7 +64,7 @@ TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, st
       tramo_(tramo),
       larga_(larga),
       en_vuelo_max_(kEnVueloPorHilo * (hilos == 0 ? 1 : hilos)),
-      en_vuelo_con_muestra_(kEnVueloConMuestra * (hilos == 0 ? 1 : hilos) + 1),
+      en_vuelo_con_muestra_(std::min(en_vuelo_max_, en_vuelo_con_muestra(hilos))),
       base_(lector.consumidos()),
       leido_hasta_(lector.consumidos()) {
   buffer_.reserve(capacidad());
