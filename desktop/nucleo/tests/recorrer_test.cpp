@@ -313,6 +313,10 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
       {"muestra.csv", texto, 20'000},  // complete in a later chunk: columns go ahead
       {"error.csv", texto.substr(0, 2'600'000) + "\n1;2;3;4;5\n" + texto.substr(2'600'000), 20'000},
       {"sin-cerrar.csv", texto + "\"abierta\n", 5},
+      // The last stretch, read by a worker too: a refused row in it, and a last row with no line
+      // end after it.
+      {"error-al-final.csv", texto + "1;2;3;4;5\n7;8\n", std::nullopt},
+      {"sin-salto.csv", texto + "9;1.5;x;\"y\"", std::nullopt},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);

@@ -115,6 +115,75 @@ void* tomar_media_pagina_grande() {
   return inicio;
 }
 
+namespace {
+
+// The mappings blocks are taken from, each with how far it is taken and its blocks still in use.
+// Few at once: a reading keeps one block per column.
+struct MapeoCompartido {
+  char* inicio;
+  std::size_t tam;
+  std::size_t usado;
+  std::size_t vivos;
+};
+
+struct Compartidas {
+  std::mutex m;
+  std::vector<MapeoCompartido> mapeos;  // the last one takes the next blocks
+};
+
+Compartidas& compartidas() {
+  static auto* c = new Compartidas;  // never destroyed: threads may give blocks back at exit
+  return *c;
+}
+
+// A new mapping holds this much at the least: the columns of a reading's sample, as a rule.
+constexpr std::size_t kMapeoCompartido = std::size_t{64} << 20;
+
+}  // namespace
+
+void* tomar_de_paginas_compartidas(std::size_t bytes) {
+  constexpr std::size_t kAlineado = 64;
+  const std::size_t tam =
+      std::max<std::size_t>((bytes + kAlineado - 1) & ~(kAlineado - 1), kAlineado);
+  Compartidas& todo = compartidas();
+  {
+    std::lock_guard<std::mutex> l(todo.m);
+    if (!todo.mapeos.empty()) {
+      MapeoCompartido& ultimo = todo.mapeos.back();
+      if (ultimo.tam - ultimo.usado >= tam) {
+        char* p = ultimo.inicio + ultimo.usado;
+        ultimo.usado += tam;
+        ++ultimo.vivos;
+        return p;
+      }
+    }
+  }
+  // Mapped outside the lock; what is left of the last mapping is not taken any more.
+  const std::size_t nuevo = redondear(std::max(tam, kMapeoCompartido));
+  auto* inicio = static_cast<char*>(mapear_paginas_grandes(nuevo));
+  std::lock_guard<std::mutex> l(todo.m);
+  todo.mapeos.push_back(MapeoCompartido{inicio, nuevo, tam, 1});
+  return inicio;
+}
+
+void soltar_de_paginas_compartidas(void* p) noexcept {
+  auto* c = static_cast<char*>(p);
+  Compartidas& todo = compartidas();
+  MapeoCompartido soltar{nullptr, 0, 0, 0};
+  {
+    std::lock_guard<std::mutex> l(todo.m);
+    const auto it = std::find_if(
+        todo.mapeos.begin(), todo.mapeos.end(),
+        [&](const MapeoCompartido& m) { return c >= m.inicio && c < m.inicio + m.tam; });
+    if (it == todo.mapeos.end()) return;
+    if (--it->vivos == 0) {
+      soltar = *it;
+      todo.mapeos.erase(it);
+    }
+  }
+  if (soltar.inicio != nullptr) desmapear_paginas_grandes(soltar.inicio, soltar.tam);
+}
+
 void soltar_media_pagina_grande(void* p) noexcept {
   auto* c = static_cast<char*>(p);
   char* inicio = c - reinterpret_cast<std::uintptr_t>(c) % kPaginaGrande;

@@ -87,4 +87,34 @@ TEST(PaginasGrandes, DosMitadesCompartenUnaPaginaGrandeYLaLibreSeUsaOtraVez) {
   }
 }
 
+TEST(PaginasGrandes, BloquesSeguidosCompartenSusPaginasGrandesHastaQueSeSueltaElUltimo) {
+  // Three columns' room, the first of an odd size: laid one after another (on 64-byte
+  // boundaries), zeroed, each usable whole without touching the next.
+  const std::size_t tams[] = {plataforma::kPaginaGrande / 4 + 3, plataforma::kPaginaGrande,
+                              plataforma::kPaginaGrande * 3 / 2};
+  std::vector<char*> bloques;
+  for (const std::size_t n : tams) {
+    bloques.push_back(static_cast<char*>(plataforma::tomar_de_paginas_compartidas(n)));
+  }
+  EXPECT_EQ(bloques[1] - bloques[0], static_cast<std::ptrdiff_t>((tams[0] + 63) / 64 * 64));
+  EXPECT_EQ(bloques[2] - bloques[1], static_cast<std::ptrdiff_t>(tams[1]));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(std::all_of(bloques[i], bloques[i] + tams[i], [](char c) { return c == 0; }));
+    std::memset(bloques[i], static_cast<int>('a' + i), tams[i]);
+  }
+  // One larger than what is left of its mapping goes to a new one.
+  const std::size_t grande = std::size_t{80} << 20;
+  char* otro = static_cast<char*>(plataforma::tomar_de_paginas_compartidas(grande));
+  EXPECT_TRUE(otro + grande <= bloques[0] || otro >= bloques[2] + tams[2]);
+  otro[grande - 1] = 'z';
+  // Freed out of order, the others keep their bytes.
+  plataforma::soltar_de_paginas_compartidas(bloques[1]);
+  plataforma::soltar_de_paginas_compartidas(otro);
+  EXPECT_EQ(bloques[0][tams[0] - 1], 'a');
+  EXPECT_EQ(bloques[2][0], 'c');
+  plataforma::soltar_de_paginas_compartidas(bloques[0]);
+  EXPECT_EQ(bloques[2][tams[2] - 1], 'c');
+  plataforma::soltar_de_paginas_compartidas(bloques[2]);
+}
+
 }  // namespace

@@ -58,11 +58,13 @@ class ValoresDeMuestra {
 
  private:
   void llevar_a(std::size_t capacidad);
+  void liberar() noexcept;
 
   char* datos_ = nullptr;
   std::size_t usado_ = 0;
   std::size_t capacidad_ = 0;
   std::size_t cuenta_ = 0;
+  bool compartidos_ = false;  // datos_ lies in large pages shared with other columns
 };
 
 struct ColumnaDeMuestra {
@@ -105,6 +107,8 @@ class LectorCsv {
 
   // The sample holds its cap of rows (a cap above 0): no later row joins it.
   bool muestra_completa() const { return muestra_max_ > 0 && filas_muestra_ == muestra_max_; }
+  // The sample still takes rows.
+  bool muestra_abierta() const { return filas_muestra_ < muestra_max_; }
   // The header's names and the kept cells so far, one entry per column; empty before the header.
   const std::vector<std::string>& nombres() const { return nombres_; }
   // Waits for the profiling workers, which build the sample's columns.

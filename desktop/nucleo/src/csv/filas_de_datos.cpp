@@ -87,7 +87,13 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
   Tokenizador t(separador);
   t.tomar_bytes(std::move(filas.bytes));
   trozo.filas = std::move(filas);
-  t.reservar(bytes.size() + bytes.size() / 8);
+  // Room that takes half a large page takes all of it: a batch used again for a longer stretch
+  // is not moved, nor its old bytes copied.
+  std::size_t sitio = bytes.size() + bytes.size() / 8;
+  if (sitio + 1 >= plataforma::kPaginaGrande / 8 && sitio + 1 <= plataforma::kMediaPaginaGrande) {
+    sitio = plataforma::kMediaPaginaGrande - 1;
+  }
+  t.reservar(sitio);
   if (es_utf8_valido(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     t.sin_validar();
   }
@@ -112,7 +118,7 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
       t.detener();
     }
   });
-  trozo.filas.bytes = t.tomar_bytes(std::string());
+  trozo.filas.bytes = t.tomar_bytes(BytesDeLote());
   return trozo;
 }
 

@@ -25,7 +25,7 @@ struct Celda {
 inline constexpr std::uint32_t kApartada = ~std::uint32_t{0};
 
 struct FilasDeDatos {
-  std::string bytes;
+  BytesDeLote bytes;
   // Row after row, one per column: a megabyte or so a batch, fresh for the first batches.
   std::vector<Celda, plataforma::AsignadorDeMediasPaginas<Celda>> celdas;
   std::vector<std::pair<std::size_t, std::size_t>> apartadas;  // start and length

@@ -26,7 +26,8 @@ ValoresDeMuestra::ValoresDeMuestra(ValoresDeMuestra&& o) noexcept
     : datos_(std::exchange(o.datos_, nullptr)),
       usado_(std::exchange(o.usado_, 0)),
       capacidad_(std::exchange(o.capacidad_, 0)),
-      cuenta_(std::exchange(o.cuenta_, 0)) {}
+      cuenta_(std::exchange(o.cuenta_, 0)),
+      compartidos_(std::exchange(o.compartidos_, false)) {}
 
 ValoresDeMuestra& ValoresDeMuestra::operator=(ValoresDeMuestra&& o) noexcept {
   if (this != &o) {
@@ -35,13 +36,20 @@ ValoresDeMuestra& ValoresDeMuestra::operator=(ValoresDeMuestra&& o) noexcept {
     usado_ = std::exchange(o.usado_, 0);
     capacidad_ = std::exchange(o.capacidad_, 0);
     cuenta_ = std::exchange(o.cuenta_, 0);
+    compartidos_ = std::exchange(o.compartidos_, false);
   }
   return *this;
 }
 
-ValoresDeMuestra::~ValoresDeMuestra() {
-  if (datos_ != nullptr)
+ValoresDeMuestra::~ValoresDeMuestra() { liberar(); }
+
+void ValoresDeMuestra::liberar() noexcept {
+  if (datos_ == nullptr) return;
+  if (compartidos_) {
+    plataforma::soltar_de_paginas_compartidas(datos_);
+  } else {
     plataforma::AsignadorDePaginasGrandes<char>().deallocate(datos_, capacidad_);
+  }
 }
 
 void ValoresDeMuestra::llevar_a(std::size_t capacidad) {
@@ -49,14 +57,25 @@ void ValoresDeMuestra::llevar_a(std::size_t capacidad) {
   // first touch costs a fault per 2 MiB instead of one per 4 KiB.
   char* nuevos = plataforma::AsignadorDePaginasGrandes<char>().allocate(capacidad);
   if (usado_ > 0) std::memcpy(nuevos, datos_, usado_);
-  if (datos_ != nullptr)
-    plataforma::AsignadorDePaginasGrandes<char>().deallocate(datos_, capacidad_);
+  liberar();
   datos_ = nuevos;
   capacidad_ = capacidad;
+  compartidos_ = false;
 }
 
 void ValoresDeMuestra::reservar(std::size_t bytes) {
-  if (bytes > capacidad_) llevar_a(bytes);
+  if (bytes <= capacidad_) return;
+  // The room foreseen for a column, taken before a byte is written: beside the other columns'
+  // in large pages they share, as most columns end inside a large page that would otherwise be
+  // cleared whole for a few of their bytes.
+  constexpr std::size_t kCompartidoMax = std::size_t{16} << 20;
+  if (datos_ == nullptr && bytes >= plataforma::kPaginaGrande / 4 && bytes <= kCompartidoMax) {
+    datos_ = static_cast<char*>(plataforma::tomar_de_paginas_compartidas(bytes));
+    capacidad_ = bytes;
+    compartidos_ = true;
+    return;
+  }
+  llevar_a(bytes);
 }
 
 void ValoresDeMuestra::agregar(std::string_view valor) {

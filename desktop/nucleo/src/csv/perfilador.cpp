@@ -79,8 +79,11 @@ void Perfilador::esperar(std::uint64_t lotes) {
 
 void Perfilador::terminar() {
   if (hilos_.empty()) return;
-  std::unique_lock<std::mutex> l(m_);
-  hay_sitio_.wait(l, [&] { return cola_.empty(); });
+  {
+    std::unique_lock<std::mutex> l(m_);
+    hay_sitio_.wait(l, [&] { return cola_.empty(); });
+  }
+  hilos_.despedir();
 }
 
 void Perfilador::trabajar() {

@@ -31,7 +31,7 @@ class Perfilador {
 
   // The next batch, in file order. Waits while too many are in flight.
   void anotar(FilasDeDatos&& filas);
-  // Waits until every batch is in the accumulators.
+  // Waits until every batch is in the accumulators; no batch may follow.
   void terminar();
   // Batches given so far.
   std::uint64_t enviados() const { return enviados_; }

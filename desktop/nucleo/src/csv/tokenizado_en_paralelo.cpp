@@ -1,5 +1,7 @@
 #include "tokenizado_en_paralelo.hpp"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -26,6 +28,12 @@ std::size_t contar_comillas(const unsigned char* p, std::size_t n) {
 // Stretches in flight at most, per worker: enough to keep every worker busy while the reader
 // hands the oldest one on.
 constexpr std::size_t kEnVueloPorHilo = 2;
+// While the sample takes rows, the profiler takes about three times as long over a stretch as a
+// worker, and the reader waits for it, not for them: a stretch in flight for every other worker
+// keeps it fed then. Each one in flight holds a batch and a buffer, fresh memory that the first
+// rows would otherwise fault in; once the sample is complete the distinct sets that reached their
+// cap have given back memory to take them from.
+std::size_t en_vuelo_con_muestra(unsigned hilos) { return hilos / 2 + 1; }
 
 }  // namespace
 
@@ -49,11 +57,14 @@ std::size_t ultimo_corte(std::span<const unsigned char> bytes) {
   return 0;
 }
 
-TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo)
+TokenizadoEnParalelo::TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo,
+                                           bool larga)
     : lector_(lector),
       reserva_(lector.reserva_de_filas()),
       tramo_(tramo),
+      larga_(larga),
       en_vuelo_max_(kEnVueloPorHilo * (hilos == 0 ? 1 : hilos)),
+      en_vuelo_con_muestra_(std::min(en_vuelo_max_, en_vuelo_con_muestra(hilos))),
       base_(lector.consumidos()),
       leido_hasta_(lector.consumidos()) {
   buffer_.reserve(capacidad());
@@ -69,13 +80,21 @@ void TokenizadoEnParalelo::empujar(std::span<const unsigned char> trozo, const H
   tamanos_.push_back(trozo.size());
   buffer_.append(reinterpret_cast<const char*>(trozo.data()), trozo.size());
   if (buffer_.size() - hecho_ >= tramo_) despachar(hecho);
-  recoger(en_vuelo_max_, hecho);
+  recoger(en_vuelo(), hecho);
 }
 
 void TokenizadoEnParalelo::vaciar(const Hecho& hecho) {
+  // The rest up to its last record end is read like any stretch, beside those still in flight.
+  if (!lector_.error() && lector_.en_limite()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());
+    const std::size_t corte =
+        ultimo_corte(std::span<const unsigned char>(p + hecho_, buffer_.size() - hecho_));
+    if (corte > 0) cortar(corte, true, hecho);
+  }
   recoger(0, hecho);
+  hilos_.despedir();
   if (lector_.error()) return;
-  // The rest, which holds the last record, goes to the reader itself.
+  // What follows, a last record with no line end if any, goes to the reader itself.
   const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data());
   lector_.empujar_bloque(std::span<const unsigned char>(p + hecho_, buffer_.size() - hecho_));
   hecho_ = buffer_.size();
@@ -110,20 +129,25 @@ void TokenizadoEnParalelo::despachar(const Hecho& hecho) {
       informar(hecho);
       continue;
     }
-    auto tramo = std::make_shared<Tramo>();
-    tramo->inicio = base_ + hecho_;
-    tramo->desde = hecho_;
-    tramo->largo = corte;
-    tramo->separador = lector_.separador();
-    tramo->columnas = lector_.columnas();
-    tramo->largo_de_registro = lector_.largo_de_registro();
-    tramo->bytes = std::move(buffer_);
-    buffer_ = buffer_nuevo();
-    buffer_.append(tramo->bytes, hecho_ + corte, Buffer::npos);
-    base_ = tramo->inicio + corte;
-    hecho_ = 0;
-    lanzar(std::move(tramo), hecho);
+    cortar(corte, false, hecho);
   }
+}
+
+void TokenizadoEnParalelo::cortar(std::size_t corte, bool ultimo, const Hecho& hecho) {
+  auto tramo = std::make_shared<Tramo>();
+  tramo->inicio = base_ + hecho_;
+  tramo->desde = hecho_;
+  tramo->largo = corte;
+  tramo->separador = lector_.separador();
+  tramo->columnas = lector_.columnas();
+  tramo->largo_de_registro = lector_.largo_de_registro();
+  tramo->bytes = std::move(buffer_);
+  // After the last one only a few bytes at most are left: no room for more input is needed.
+  buffer_ = ultimo ? Buffer() : buffer_nuevo();
+  buffer_.append(tramo->bytes, hecho_ + corte, Buffer::npos);
+  base_ = tramo->inicio + corte;
+  hecho_ = 0;
+  lanzar(std::move(tramo), hecho);
 }
 
 TrozoLeido TokenizadoEnParalelo::leer(const Tramo& tramo) {
@@ -148,7 +172,7 @@ void TokenizadoEnParalelo::lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hec
     }
     hay_tramo_.notify_one();
   }
-  recoger(en_vuelo_max_, hecho);
+  recoger(en_vuelo(), hecho);
 }
 
 void TokenizadoEnParalelo::recoger(std::size_t quedan, const Hecho& hecho) {
@@ -211,6 +235,24 @@ TokenizadoEnParalelo::Buffer TokenizadoEnParalelo::buffer_nuevo() {
 }
 
 void TokenizadoEnParalelo::trabajar() {
+  if (larga_) {
+    // A buffer for the input and a batch for the rows, their memory faulted in here while the
+    // reader reads its first chunks: the reader would otherwise fault in a fresh buffer for each
+    // of the first stretches, on the thread that every stretch waits for, and each first stretch
+    // would wait for its batch.
+    // The buffer first: the reader needs one for every stretch it cuts.
+    Buffer propio;
+    propio.resize(capacidad());
+    propio.clear();
+    {
+      std::lock_guard<std::mutex> l(m_);
+      if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(propio));
+    }
+    FilasDeDatos lote = reserva_.tomar();
+    lote.bytes.resize(plataforma::kMediaPaginaGrande - 1);
+    lote.celdas.resize(plataforma::kMediaPaginaGrande / sizeof(Celda));
+    reserva_.devolver(std::move(lote));
+  }
   std::unique_lock<std::mutex> l(m_);
   for (;;) {
     hay_tramo_.wait(l, [&] { return detener_ || !por_leer_.empty(); });

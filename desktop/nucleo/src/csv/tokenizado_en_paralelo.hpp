@@ -37,15 +37,20 @@ class TokenizadoEnParalelo {
   // A chunk done: its size, and whether the sample was complete at its end.
   using Hecho = std::function<void(std::size_t tam, bool muestra_completa)>;
 
-  // `tramo`: bytes per stretch handed to a worker.
-  TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = 512 << 10);
+  static constexpr std::size_t kTramoPorOmision = 512 << 10;
+
+  // `tramo`: bytes per stretch handed to a worker. With `larga`, for an input of many stretches,
+  // each worker first makes a buffer (buffer_nuevo()) and a batch ready.
+  TokenizadoEnParalelo(LectorCsv& lector, unsigned hilos, std::size_t tramo = kTramoPorOmision,
+                       bool larga = false);
   ~TokenizadoEnParalelo();
   TokenizadoEnParalelo(const TokenizadoEnParalelo&) = delete;
   TokenizadoEnParalelo& operator=(const TokenizadoEnParalelo&) = delete;
 
   // The next chunk of input. Reports the chunks done so far; stops when the reader has an error.
   void empujar(std::span<const unsigned char> trozo, const Hecho& hecho);
-  // Everything given is read and reported (up to the error's chunk, if one was found).
+  // Everything given is read and reported (up to the error's chunk, if one was found). Nothing
+  // may be given after it.
   void vaciar(const Hecho& hecho);
 
  private:
@@ -62,6 +67,9 @@ class TokenizadoEnParalelo {
   };
 
   void despachar(const Hecho& hecho);
+  // Hands buffer_[hecho_, hecho_ + corte) to a worker; what follows starts the next buffer, a
+  // small one after the `ultimo`.
+  void cortar(std::size_t corte, bool ultimo, const Hecho& hecho);
   // Reads a stretch into a batch from the pool; any thread.
   TrozoLeido leer(const Tramo& tramo);
   void lanzar(std::shared_ptr<Tramo> tramo, const Hecho& hecho);
@@ -86,7 +94,13 @@ class TokenizadoEnParalelo {
   LectorCsv& lector_;
   ReservaDeFilas& reserva_;
   std::size_t tramo_;
+  bool larga_;
   std::size_t en_vuelo_max_;
+  std::size_t en_vuelo_con_muestra_;
+  // Stretches in flight at most now; on the reader's thread.
+  std::size_t en_vuelo() const {
+    return lector_.muestra_abierta() ? en_vuelo_con_muestra_ : en_vuelo_max_;
+  }
   // Input not yet cut: buffer_[hecho_..] starts at position base_ + hecho_ of the reader's input.
   Buffer buffer_;
   std::size_t hecho_ = 0;

@@ -72,9 +72,9 @@ Tokenizador::Tokenizador(unsigned char separador) : separador_(separador) {
 void Tokenizador::reparar_campo(std::size_t inicio) {
   const std::string_view crudo(bytes_.data() + inicio, usado_ - inicio);
   if (es_utf8_valido(crudo)) return;
-  const std::string copia(crudo);
+  const std::string reparado = utf8_reparado(crudo);
   bytes_.resize(inicio);
-  anexar_utf8_reparado(bytes_, copia);
+  bytes_.append(reparado);
   usado_ = bytes_.size();
   asegurar(resto_);
 }
@@ -92,8 +92,8 @@ void Tokenizador::fin_de_entrada() {
   cola_dudosa_ = validador_.pendiente();
 }
 
-std::string Tokenizador::tomar_bytes(std::string nuevo) {
-  std::string tomados = std::move(bytes_);
+BytesDeLote Tokenizador::tomar_bytes(BytesDeLote nuevo) {
+  BytesDeLote tomados = std::move(bytes_);
   bytes_ = std::move(nuevo);
   // The open record goes to the front of the new buffer. A used buffer keeps its length (its
   // bytes are scratch): growing it again would write zeros over every byte of it first.

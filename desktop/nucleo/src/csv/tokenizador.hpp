@@ -18,6 +18,7 @@
 #endif
 
 #include "nucleo/utf8.hpp"
+#include "plataforma/paginas_grandes.hpp"
 
 namespace nucleo::detalle {
 
@@ -53,6 +54,11 @@ const std::array<std::array<Paso, kClases>, kEstados>& transiciones();
 
 // True when the bytes start with the UTF-8 byte-order mark EF BB BF.
 bool empieza_con_bom(std::span<const unsigned char> bytes);
+
+// A batch's decoded bytes: half a large page for a stretch's, as the reading threads fill fresh
+// ones at the start of every reading and a small page each costs a fault of its own.
+using BytesDeLote =
+    std::basic_string<char, std::char_traits<char>, plataforma::AsignadorDeMediasPaginas<char>>;
 
 // Splits bytes into fields and records. The fields of the current record are decoded (invalid
 // UTF-8 repaired) and packed one after another in `bytes()`, after the bytes of the records the
@@ -104,7 +110,7 @@ class Tokenizador {
   std::string_view bytes() const { return std::string_view(bytes_.data(), usado_); }
   // Takes the kept records' bytes; `nuevo` (emptied, its capacity kept) becomes the buffer, and an
   // open record moves to it.
-  std::string tomar_bytes(std::string nuevo);
+  BytesDeLote tomar_bytes(BytesDeLote nuevo);
 
  private:
   // The length of the run of text bytes that starts at p, in the state outside or inside quotes.
@@ -136,7 +142,7 @@ class Tokenizador {
   bool entrada_dudosa_ = false;       // the piece being split is not known to be valid
   bool cola_dudosa_ = false;          // the last piece ended inside a character
   std::size_t revisar_antes_de_ = 0;  // fields that start before this offset of bytes_ are checked
-  std::string bytes_;
+  BytesDeLote bytes_;
   std::size_t usado_ = 0;  // bytes_ in use
   std::size_t resto_ = 0;  // input bytes of the slice not yet taken, when the owner is called
   std::size_t inicio_registro_ = 0;

@@ -145,7 +145,10 @@ zavel::Resultado<TablaLeida> pasada_de_tabla(plataforma::ArchivoDeLectura& archi
   // With worker threads the chunks are read ahead and reported once done, in the same order.
   std::optional<detalle::TokenizadoEnParalelo> paralelo;
   if (hilos_de_perfil > 0) {
-    paralelo.emplace(lector, hilos_de_perfil);
+    // Buffers made ready ahead only pay off for an input of many stretches.
+    const bool larga = total >= 16 * detalle::TokenizadoEnParalelo::kTramoPorOmision;
+    paralelo.emplace(lector, hilos_de_perfil, detalle::TokenizadoEnParalelo::kTramoPorOmision,
+                     larga);
   }
   std::vector<unsigned char> bloque(kBloqueDeTabla);
   for (;;) {

@@ -67,6 +67,15 @@ void* tomar_media_pagina_grande();
 // `p` as given by tomar_media_pagina_grande().
 void soltar_media_pagina_grande(void* p) noexcept;
 
+// Blocks of a few megabytes laid one after another in mappings of large pages that they share: a
+// set of buffers sized at once and filled from their start (the columns of a sample) shares the
+// large pages at their ends, where each would otherwise fault in one of its own, mostly unused.
+// Zeroed. Room of a block that was freed is not used again: a mapping goes back to the system when
+// its last block is freed. Throws std::bad_alloc. Any thread.
+void* tomar_de_paginas_compartidas(std::size_t bytes);
+// `p` as given by tomar_de_paginas_compartidas().
+void soltar_de_paginas_compartidas(void* p) noexcept;
+
 // An allocator for strings of a few hundred kilobytes: a block from an eighth of a large page to
 // half of one takes half a large page (tomar_media_pagina_grande()); a larger one is mapped apart
 // in large pages and a smaller one is as from `new`. Any thread.
