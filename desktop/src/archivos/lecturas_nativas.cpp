@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "archivos/columnas_por_diccionario.hpp"
+#include "archivos/columnas_para_la_pagina.hpp"
 #include "archivos/concedidos.hpp"
 #include "nucleo/huella.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
@@ -13,6 +13,10 @@
 namespace zavel::archivos {
 
 namespace {
+
+// Threads that make the page's form of the columns, each of a group of them, while the table
+// pass goes on: the page starts taking them in that much sooner.
+constexpr unsigned kGruposDeColumnas = 4;
 
 // The sample's columns, taken from the reading.
 struct Columnas {
@@ -54,11 +58,9 @@ Resultado<std::string> abrir_delimitado(marco::Aplicacion& app,
       columnas->valores.reserve(muestra.size());
       for (auto& m : muestra) columnas->valores.push_back(std::move(m));
       const auto enviar = [respuesta](Columnas& c) {
-        std::string texto = nucleo::escribir_columnas(c.nombres, c.valores);
-        // The cells go before the page's form is made: the memory comes back sooner.
-        std::vector<nucleo::ValoresDeMuestra>().swap(c.valores);
-        columnas_por_diccionario(texto);
-        respuesta->adelantar({"tabla", "columnas"}, std::move(texto));
+        respuesta->adelantar_en_trozos(
+            {"tabla", "columnas"},
+            columnas_para_la_pagina(c.nombres, std::move(c.valores), kGruposDeColumnas));
       };
       // Without a thread, they go from this one.
       try {
