@@ -10,6 +10,20 @@ constexpr const char* kSinRespuesta = "la orden terminó sin responder";
 
 bool CanalDeRespuesta::adelantar(const std::vector<std::string>&, std::string) { return false; }
 
+bool CanalDeRespuesta::adelantar_en_trozos(const std::vector<std::string>& ruta,
+                                           std::vector<std::string> trozos) {
+  if (!puede_adelantar()) return false;
+  std::size_t largo = 0;
+  for (const auto& t : trozos) largo += t.size();
+  std::string json;
+  json.reserve(largo);
+  for (auto& t : trozos) {
+    json += t;
+    std::string().swap(t);
+  }
+  return adelantar(ruta, std::move(json));
+}
+
 bool CanalDeRespuesta::adelantar_base64(const std::vector<std::string>&,
                                         plataforma::MemoriaCompartida&) {
   return false;
@@ -39,6 +53,11 @@ void Respuesta::ok(const nlohmann::json& valor) { ok_json(valor.dump()); }
 
 bool Respuesta::adelantar(const std::vector<std::string>& ruta, std::string json) {
   return canal_ && canal_->adelantar(ruta, std::move(json));
+}
+
+bool Respuesta::adelantar_en_trozos(const std::vector<std::string>& ruta,
+                                    std::vector<std::string> trozos) {
+  return canal_ && canal_->adelantar_en_trozos(ruta, std::move(trozos));
 }
 
 bool Respuesta::adelantar_base64(const std::vector<std::string>& ruta,

@@ -248,8 +248,13 @@ TEST(Recorrer, ColumnsSentAheadOnceTheSampleIsComplete) {
     ASSERT_TRUE(entera) << entera.error();
     Lectura con;
     std::vector<std::string> enviadas;
-    con.adelantar = [&](std::string columnas) {
-      enviadas.push_back(std::move(columnas));
+    con.adelantar = [&](const std::vector<std::string>& nombres,
+                        std::vector<ValoresDeMuestra>& muestra) {
+      enviadas.push_back(escribir_columnas(nombres, muestra));
+      // Taken: whatever the reading does next, the reply goes without them.
+      for (auto& m : muestra) {
+        if (c.acepta) ValoresDeMuestra(std::move(m));
+      }
       return c.acepta;
     };
     const auto r = con.recorrer(ruta, c.muestra);
@@ -269,7 +274,9 @@ TEST(Recorrer, ColumnsSentAheadOnceTheSampleIsComplete) {
   texto += "1,2,3\n";
   Lectura con;
   int llamadas = 0;
-  con.adelantar = [&](const std::string&) { return ++llamadas, true; };
+  con.adelantar = [&](const std::vector<std::string>&, std::vector<ValoresDeMuestra>&) {
+    return ++llamadas, true;
+  };
   const auto r = con.recorrer(d.escribir("e.csv", texto), 3);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "La fila 30002 del CSV tiene más campos que la cabecera (3 frente a 2).");
@@ -327,8 +334,9 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
     for (int k = 0; k < 2; ++k) {
       l[k].paso = 200ms;  // nothing throttled: every event compared
       l[k].hilos = k == 0 ? 0 : 5;
-      l[k].adelantar = [&, k](std::string columnas) {
-        enviadas[k].push_back(std::move(columnas));
+      l[k].adelantar = [&, k](const std::vector<std::string>& nombres,
+                              std::vector<ValoresDeMuestra>& muestra) {
+        enviadas[k].push_back(escribir_columnas(nombres, muestra));
         return true;
       };
       r[k].emplace(l[k].recorrer(ruta, c.muestra));

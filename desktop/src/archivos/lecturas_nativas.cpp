@@ -3,13 +3,28 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-#include "archivos/columnas_por_diccionario.hpp"
+#include "archivos/columnas_para_la_pagina.hpp"
 #include "archivos/concedidos.hpp"
 #include "nucleo/huella.hpp"
 #include "nucleo/recorrer_delimitado.hpp"
 
 namespace zavel::archivos {
+
+namespace {
+
+// Threads that make the page's form of the columns, each of a group of them, while the table
+// pass goes on: the page starts taking them in that much sooner.
+constexpr unsigned kGruposDeColumnas = 4;
+
+// The sample's columns, taken from the reading.
+struct Columnas {
+  std::vector<std::string> nombres;
+  std::vector<nucleo::ValoresDeMuestra> valores;
+};
+
+}  // namespace
 
 Resultado<std::string> firmar_archivo(plataforma::ArchivoDeLectura& archivo) {
   if (auto r = solo_archivos(archivo); !r) return std::move(r).como_error();
@@ -30,23 +45,28 @@ Resultado<std::string> abrir_delimitado(marco::Aplicacion& app,
   const nucleo::EmisorDeProgreso emisor = [&app](const nucleo::Progreso& p) {
     app.emitir(kEventoDeProgreso, nucleo::progreso_a_json(p));
   };
-  // The columns are put in the page's form and sent on a thread of their own: the reading
-  // thread goes back to the table at once. It ends before the answer goes, which follows them.
+  // The columns are written, put in the page's form and sent on a thread of their own, which
+  // takes the sample's cells: the reading thread goes back to the table at once. It ends before
+  // the answer goes, which follows them.
   std::jthread aparte;
   nucleo::AdelantoDeColumnas adelantar;
   if (respuesta != nullptr) {
-    adelantar = [respuesta, &aparte](std::string columnas) {
+    adelantar = [respuesta, &aparte](const std::vector<std::string>& nombres,
+                                     std::vector<nucleo::ValoresDeMuestra>& muestra) {
       if (!respuesta->puede_adelantar()) return false;
-      const auto enviar = [respuesta](std::string c) {
-        columnas_por_diccionario(c);
-        respuesta->adelantar({"tabla", "columnas"}, std::move(c));
+      auto columnas = std::make_shared<Columnas>(Columnas{nombres, {}});
+      columnas->valores.reserve(muestra.size());
+      for (auto& m : muestra) columnas->valores.push_back(std::move(m));
+      const auto enviar = [respuesta](Columnas& c) {
+        respuesta->adelantar_en_trozos(
+            {"tabla", "columnas"},
+            columnas_para_la_pagina(c.nombres, std::move(c.valores), kGruposDeColumnas));
       };
-      // Kept here until the thread has started: without one, they go from this thread.
-      auto texto = std::make_shared<std::string>(std::move(columnas));
+      // Without a thread, they go from this one.
       try {
-        aparte = std::jthread([enviar, texto] { enviar(std::move(*texto)); });
+        aparte = std::jthread([enviar, columnas] { enviar(*columnas); });
       } catch (const std::system_error&) {
-        enviar(std::move(*texto));
+        enviar(*columnas);
       }
       return true;
     };

@@ -30,6 +30,10 @@ class CanalDeRespuesta {
   // this channel cannot send ahead: the answer then carries the part itself. Any thread,
   // before resolver() or rechazar(), never at the same time as either.
   virtual bool adelantar(const std::vector<std::string>& ruta, std::string json);
+  // As adelantar(), for a part whose JSON text is `trozos` one after another: a backend may
+  // send them on without joining them into one text.
+  virtual bool adelantar_en_trozos(const std::vector<std::string>& ruta,
+                                   std::vector<std::string> trozos);
   // Whether adelantar() would take a part now: a command can then make the part elsewhere and
   // send it later, before it answers.
   virtual bool puede_adelantar() const { return false; }
@@ -67,6 +71,8 @@ class Respuesta {
 
   // See CanalDeRespuesta::adelantar; false once the call is answered.
   bool adelantar(const std::vector<std::string>& ruta, std::string json);
+  // See CanalDeRespuesta::adelantar_en_trozos; false once the call is answered.
+  bool adelantar_en_trozos(const std::vector<std::string>& ruta, std::vector<std::string> trozos);
   bool puede_adelantar() const { return canal_ && canal_->puede_adelantar(); }
   // See CanalDeRespuesta::adelantar_base64; `bytes` is taken only when it returns true.
   bool adelantar_base64(const std::vector<std::string>& ruta, plataforma::MemoriaCompartida& bytes);

@@ -68,6 +68,28 @@ TextoDeParte texto_de_parte(std::string json) {
   return std::move(m).valor();
 }
 
+// The same for a text in pieces, written to shared memory one after another: they are joined
+// only when they go another way.
+TextoDeParte texto_de_parte(std::vector<std::string> trozos) {
+  std::size_t largo = 0;
+  for (const auto& t : trozos) largo += t.size();
+  if (largo >= kRespuestaGrande) {
+    auto escritura = plataforma::EscrituraCompartida::empezar("marco-parte");
+    bool escrita = static_cast<bool>(escritura);
+    for (const auto& t : trozos) escrita = escrita && escritura->escribir(t);
+    if (escrita && escritura->escribir(std::string_view("\0", 1))) {
+      if (auto m = std::move(*escritura).sellar()) return std::move(m).valor();
+    }
+  }
+  std::string json;
+  json.reserve(largo);
+  for (auto& t : trozos) {
+    json += t;
+    std::string().swap(t);
+  }
+  return texto_de_parte(std::move(json));
+}
+
 struct Salida {
   std::string texto;
   std::optional<std::string> partes;
@@ -321,6 +343,15 @@ class CanalGtk : public CanalDeRespuesta {
     if (!puede_adelantar_ || respondida_) return false;
     rutas_.push_back(ruta);
     poner_parte(std::move(json));
+    return true;
+  }
+
+  bool adelantar_en_trozos(const std::vector<std::string>& ruta,
+                           std::vector<std::string> trozos) override {
+    if (!puede_adelantar_ || respondida_) return false;
+    rutas_.push_back(ruta);
+    auto texto = std::make_shared<TextoDeParte>(texto_de_parte(std::move(trozos)));
+    en_hilo_principal([e = entrega_, texto] { e->poner_parte(std::move(*texto)); });
     return true;
   }
 

@@ -113,6 +113,9 @@ class LectorCsv {
   const std::vector<std::string>& nombres() const { return nombres_; }
   // Waits for the profiling workers, which build the sample's columns.
   const std::vector<ValoresDeMuestra>& muestra() const;
+  // The same, for a caller that takes the cells of a complete sample: no worker writes to them
+  // again.
+  std::vector<ValoresDeMuestra>& muestra();
 
   // End of input: completes the last record and builds the table, or gives the error sentence.
   zavel::Resultado<TablaLeida> terminar(char separador, std::uint64_t bytes, std::uint64_t ms) &&;

@@ -37,10 +37,14 @@ std::string escribir_lectura_de_tabla(const HuellaDeArchivo& huella, const Tabla
 std::string escribir_columnas(const std::vector<std::string>& nombres,
                               const std::vector<ValoresDeMuestra>& muestra);
 
-// Takes the reply's `columnas` as JSON text as soon as the sample is complete while the table
-// pass goes on, so that the caller can pass them on early. True when it took them: the reply
-// then holds null in their place. Called at most once, on the reading thread.
-using AdelantoDeColumnas = std::function<bool(std::string)>;
+// Takes the sample's columns, the header's names and the kept cells of each (what
+// escribir_columnas writes as the reply's `columnas`), as soon as the sample is complete while
+// the table pass goes on, so that the caller can pass them on early. True when it took them: the
+// reply then holds null in their place, and the callee may move each column's cells out (the
+// list keeps its length), to work on them on a thread of its own; false leaves them as they
+// were. Called at most once, on the reading thread.
+using AdelantoDeColumnas = std::function<bool(const std::vector<std::string>& nombres,
+                                              std::vector<ValoresDeMuestra>& muestra)>;
 
 // Worker threads for the column profiles of one reading: one less than the cores, at most 7.
 unsigned hilos_de_perfil_por_omision();

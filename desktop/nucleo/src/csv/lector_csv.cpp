@@ -132,6 +132,11 @@ const std::vector<ValoresDeMuestra>& LectorCsv::muestra() const {
   return muestra_;
 }
 
+std::vector<ValoresDeMuestra>& LectorCsv::muestra() {
+  if (perfilador_) perfilador_->esperar(lotes_de_muestra_);
+  return muestra_;
+}
+
 bool LectorCsv::en_limite() const {
   return cabecera_vista_ && !error_ && tokenizador_->en_limite();
 }

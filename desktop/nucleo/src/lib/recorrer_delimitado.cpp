@@ -127,7 +127,7 @@ zavel::Resultado<TablaLeida> pasada_de_tabla(plataforma::ArchivoDeLectura& archi
     if (adelantar && !ofrecidas && muestra_completa) {
       ofrecidas = true;
       if (compuerta.huella_fallida()) return;
-      columnas_aparte = adelantar(escribir_columnas(lector.nombres(), lector.muestra()));
+      columnas_aparte = adelantar(lector.nombres(), lector.muestra());
     }
   };
   lector.empujar_bloque(resto);
