@@ -344,6 +344,41 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
 
 // A clock that throws (the application is ending) ends the reading there, on either path, with
 // the fingerprint's own thread stopped on the way out.
+// A survey table of 100,000 columns on worker threads: picking each column's turn must not cost
+// the number of columns (it did: two minutes for a file of 24 MB). The bound only catches that; a
+// sound reading takes seconds.
+TEST(Recorrer, WideFileOnWorkerThreads) {
+  prueba::CarpetaTemporal d;
+  constexpr std::size_t kColumnas = 100'000;
+  std::string texto;
+  for (std::size_t c = 0; c < kColumnas; ++c) texto += (c ? ",c" : "c") + std::to_string(c);
+  texto += "\n";
+  for (std::size_t f = 0; f < 40; ++f) {
+    for (std::size_t c = 0; c < kColumnas; ++c) {
+      if (c) texto += ',';
+      texto += std::to_string(f * c % 7);
+    }
+    texto += "\n";
+  }
+  const auto ruta = d.escribir("ancha.csv", texto);
+  Lectura varios;
+  varios.hilos = 7;
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto r = varios.recorrer(ruta, 5);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 60s);
+  ASSERT_TRUE(r) << r.error();
+  Lectura uno;
+  uno.hilos = 0;
+  EXPECT_EQ(*r, *uno.recorrer(ruta, 5));
+  const auto j = nlohmann::json::parse(*r);
+  EXPECT_EQ(j["tabla"]["filas"], 40);
+  const auto& ultima = j["tabla"]["perfil"][kColumnas - 1];
+  EXPECT_EQ(ultima["n"], 40);
+  EXPECT_EQ(ultima["numericos"], 40);
+  EXPECT_EQ(j["tabla"]["columnas"][kColumnas - 1]["valores"],
+            nlohmann::json::parse(R"(["0","4","1","5","2"])"));
+}
+
 TEST(Recorrer, AClockThatThrowsEndsTheReading) {
   prueba::CarpetaTemporal d;
   std::string texto = "a,b\n";
