@@ -193,6 +193,23 @@ TEST_F(Lecturas, TheWholeFileCeiling) {
   EXPECT_EQ(r.json.substr(r.json.size() - cola.size()), cola);
 }
 
+// A file small when opened that grows past the ceiling while it is read (a log being written, a
+// copy under way): neither way of reading follows it further, and the reply says why.
+TEST_F(Lecturas, AFileThatGrowsPastTheCeilingIsNotFollowed) {
+  const auto crecer = [&] { fs::resize_file(archivo, 268'435'457 + 4096); };
+  for (int lectura = 0; lectura < 2; ++lectura) {
+    carpeta.archivo("cien.bin", cien_bytes());
+    auto abierto = zavel::archivos::abrir_concedido(*shell.autorizadas, archivo, crecer);
+    ASSERT_TRUE(abierto) << abierto.error();
+    ASSERT_EQ(abierto->metadatos().tamano, 100u);
+    const auto error = [](auto r) { return r ? std::string("leído entero") : r.error(); };
+    const std::string texto = lectura == 0
+                                  ? error(zavel::archivos::leer_archivo_entero(*abierto))
+                                  : error(zavel::archivos::leer_a_memoria_compartida(*abierto));
+    EXPECT_EQ(texto, zavel::archivos::texto_archivo_demasiado_grande(268'435'457)) << lectura;
+  }
+}
+
 TEST_F(Lecturas, RefusalsComeBeforeAnyRead) {
   const auto ajeno = carpeta.archivo("ajeno.bin", "x");
   for (const auto& [orden, args] : std::vector<std::pair<std::string, json>>{
