@@ -237,6 +237,8 @@ TEST_F(Lecturas, WhatCannotBeReadAsAFileEndsWithASentence) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   shell.autorizar(sub);
   shell.autorizar(fifo);
+  shell.autorizar("/dev/zero");
+  shell.autorizar("/dev/urandom");
   const auto no_es = zavel::archivos::texto_no_es_archivo(fifo);
   const std::string es_carpeta = "Is a directory (os error 21)";
   struct Caso {
@@ -250,6 +252,14 @@ TEST_F(Lecturas, WhatCannotBeReadAsAFileEndsWithASentence) {
       {"zv_leer_bytes", {{"ruta", sub}}, es_carpeta},
       {"zv_bloque", {{"ruta", fifo}, {"desde", 0}, {"tam", 10}}, no_es},
       {"zv_leer_bytes", {{"ruta", fifo}}, no_es},
+      // Devices that never end: read whole, they would fill the memory.
+      {"zv_leer_bytes", {{"ruta", "/dev/zero"}}, zavel::archivos::texto_no_es_archivo("/dev/zero")},
+      {"zv_leer_bytes",
+       {{"ruta", "/dev/urandom"}},
+       zavel::archivos::texto_no_es_archivo("/dev/urandom")},
+      {"zv_bloque",
+       {{"ruta", "/dev/zero"}, {"desde", 0}, {"tam", 10}},
+       zavel::archivos::texto_no_es_archivo("/dev/zero")},
   };
   for (const auto& c : casos) {
     auto r = shell.llamar(c.orden, c.args);
