@@ -379,6 +379,34 @@ TEST(Recorrer, WideFileOnWorkerThreads) {
             nlohmann::json::parse(R"(["0","4","1","5","2"])"));
 }
 
+// A quote that never closes makes the rest of the file one field, held whole until it ends: the
+// reading stops once a record passes the ceiling, whatever the file's size. On the reading thread
+// alone: the worker threads' path checks at the same place after each chunk, but takes such a
+// field a byte at a time, which would make this test slow.
+TEST(Recorrer, ARecordPastTheCeilingEndsTheReading) {
+  prueba::CarpetaTemporal d;
+  struct Caso {
+    std::string inicio;
+    std::uint64_t registro;
+  };
+  Lectura lectura;
+  lectura.hilos = 0;
+  for (const auto& c : {Caso{"a,b\n1,2\n\n3,\"", 4}, Caso{"\"a", 1}}) {
+    const auto ruta = d.escribir("comillas.csv", c.inicio);
+    // Zeros past the quote, without writing them: field content like any other byte.
+    std::filesystem::resize_file(ruta, kTopeDeRegistro + (4 << 20));
+    const auto r = lectura.recorrer(ruta);
+    ASSERT_FALSE(r) << c.inicio;
+    EXPECT_EQ(r.error(), "La fila " + std::to_string(c.registro) +
+                             " del CSV pasa de 256 MB sin terminar: seguramente unas comillas se "
+                             "abren y no se cierran.");
+  }
+  // At the end of a shorter file the same field is the sentence it always was.
+  const auto corto = d.escribir("corto.csv", "a,b\n1,\"");
+  std::filesystem::resize_file(corto, 8 << 20);
+  EXPECT_EQ(lectura.recorrer(corto).error(), kTerminaEntreComillas);
+}
+
 TEST(Recorrer, AClockThatThrowsEndsTheReading) {
   prueba::CarpetaTemporal d;
   std::string texto = "a,b\n";
