@@ -348,6 +348,9 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
 // the number of columns (it did: two minutes for a file of 24 MB). The bound only catches that; a
 // sound reading takes seconds.
 TEST(Recorrer, WideFileOnWorkerThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "una guarda de cuelgue a toda velocidad; con los sanitizadores tarda minutos";
+#endif
   prueba::CarpetaTemporal d;
   constexpr std::size_t kColumnas = 100'000;
   std::string texto;
@@ -384,6 +387,9 @@ TEST(Recorrer, WideFileOnWorkerThreads) {
 // alone: the worker threads' path checks at the same place after each chunk, but takes such a
 // field a byte at a time, which would make this test slow.
 TEST(Recorrer, ARecordPastTheCeilingEndsTheReading) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "recorre más de 256 MB dos veces; con los sanitizadores tarda minutos";
+#endif
   prueba::CarpetaTemporal d;
   struct Caso {
     std::string inicio;
