@@ -356,6 +356,75 @@ TEST(Recorrer, WorkerThreadsReadAsTheReadingThreadAlone) {
 
 // A clock that throws (the application is ending) ends the reading there, on either path, with
 // the fingerprint's own thread stopped on the way out.
+// A survey table of 100,000 columns on worker threads: picking each column's turn must not cost
+// the number of columns (it did: two minutes for a file of 24 MB). The bound only catches that; a
+// sound reading takes seconds.
+TEST(Recorrer, WideFileOnWorkerThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "una guarda de cuelgue a toda velocidad; con los sanitizadores tarda minutos";
+#endif
+  prueba::CarpetaTemporal d;
+  constexpr std::size_t kColumnas = 100'000;
+  std::string texto;
+  for (std::size_t c = 0; c < kColumnas; ++c) texto += (c ? ",c" : "c") + std::to_string(c);
+  texto += "\n";
+  for (std::size_t f = 0; f < 40; ++f) {
+    for (std::size_t c = 0; c < kColumnas; ++c) {
+      if (c) texto += ',';
+      texto += std::to_string(f * c % 7);
+    }
+    texto += "\n";
+  }
+  const auto ruta = d.escribir("ancha.csv", texto);
+  Lectura varios;
+  varios.hilos = 7;
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto r = varios.recorrer(ruta, 5);
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, 60s);
+  ASSERT_TRUE(r) << r.error();
+  Lectura uno;
+  uno.hilos = 0;
+  EXPECT_EQ(*r, *uno.recorrer(ruta, 5));
+  const auto j = nlohmann::json::parse(*r);
+  EXPECT_EQ(j["tabla"]["filas"], 40);
+  const auto& ultima = j["tabla"]["perfil"][kColumnas - 1];
+  EXPECT_EQ(ultima["n"], 40);
+  EXPECT_EQ(ultima["numericos"], 40);
+  EXPECT_EQ(j["tabla"]["columnas"][kColumnas - 1]["valores"],
+            nlohmann::json::parse(R"(["0","4","1","5","2"])"));
+}
+
+// A quote that never closes makes the rest of the file one field, held whole until it ends: the
+// reading stops once a record passes the ceiling, whatever the file's size. On the reading thread
+// alone: the worker threads' path checks at the same place after each chunk, but takes such a
+// field a byte at a time, which would make this test slow.
+TEST(Recorrer, ARecordPastTheCeilingEndsTheReading) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "recorre más de 256 MB dos veces; con los sanitizadores tarda minutos";
+#endif
+  prueba::CarpetaTemporal d;
+  struct Caso {
+    std::string inicio;
+    std::uint64_t registro;
+  };
+  Lectura lectura;
+  lectura.hilos = 0;
+  for (const auto& c : {Caso{"a,b\n1,2\n\n3,\"", 4}, Caso{"\"a", 1}}) {
+    const auto ruta = d.escribir("comillas.csv", c.inicio);
+    // Zeros past the quote, without writing them: field content like any other byte.
+    std::filesystem::resize_file(ruta, kTopeDeRegistro + (4 << 20));
+    const auto r = lectura.recorrer(ruta);
+    ASSERT_FALSE(r) << c.inicio;
+    EXPECT_EQ(r.error(), "La fila " + std::to_string(c.registro) +
+                             " del CSV pasa de 256 MB sin terminar: seguramente unas comillas se "
+                             "abren y no se cierran.");
+  }
+  // At the end of a shorter file the same field is the sentence it always was.
+  const auto corto = d.escribir("corto.csv", "a,b\n1,\"");
+  std::filesystem::resize_file(corto, 8 << 20);
+  EXPECT_EQ(lectura.recorrer(corto).error(), kTerminaEntreComillas);
+}
+
 TEST(Recorrer, AClockThatThrowsEndsTheReading) {
   prueba::CarpetaTemporal d;
   std::string texto = "a,b\n";

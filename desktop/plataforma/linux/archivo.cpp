@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -81,13 +82,18 @@ zavel::Resultado<std::size_t> ArchivoDeLectura::leer(void* destino, std::size_t 
   }
 }
 
-zavel::Resultado<std::string> ArchivoDeLectura::leer_todo() {
-  std::string bytes(static_cast<std::size_t>(metadatos_.tamano) + 1, '\0');
+zavel::Resultado<std::string> ArchivoDeLectura::leer_todo(std::uint64_t tope) {
+  // One byte past the ceiling tells a file over it.
+  const std::uint64_t maximo = std::max<std::uint64_t>(tope, tope + 1);
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(metadatos_.tamano, tope) + 1),
+                    '\0');
   std::size_t usado = 0;
-  for (;;) {
-    // A file that grew since the open is read to its end all the same.
-    if (usado == bytes.size())
-      bytes.resize(bytes.size() + std::max<std::size_t>(65'536, usado / 2));
+  while (usado < maximo) {
+    // A file that grew since the open is read to its end all the same, up to the ceiling.
+    if (usado == bytes.size()) {
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(
+          maximo, bytes.size() + std::max<std::size_t>(65'536, usado / 2))));
+    }
     auto n = leer(bytes.data() + usado, bytes.size() - usado);
     if (!n) return std::move(n).como_error();
     if (*n == 0) break;

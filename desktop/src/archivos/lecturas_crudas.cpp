@@ -63,11 +63,21 @@ Resultado<ArchivoDeLectura> abrir_para_leer_entero(Autorizadas& estado, const st
   return archivo;
 }
 
+namespace {
+
+// A file under the ceiling when it was opened that went past it while it was read.
+Error crecio_de_mas(std::uint64_t leidos) {
+  return fallo(texto_archivo_demasiado_grande(leidos), Clase::demasiado_grande);
+}
+
+}  // namespace
+
 Resultado<std::string> leer_archivo_entero(ArchivoDeLectura& archivo) {
   // Sized from the open, one byte more so that the end is found without growing; a file that
-  // grew since is read to its end all the same.
-  auto contenido = archivo.leer_todo();
+  // grew since is read to its end all the same, unless it grew past the ceiling.
+  auto contenido = archivo.leer_todo(kTopeDeArchivoEntero);
   if (!contenido) return std::move(contenido).como_error();
+  if (contenido->size() > kTopeDeArchivoEntero) return crecio_de_mas(contenido->size());
   return respuesta_de_archivo_entero(archivo, &*contenido);
 }
 
@@ -78,10 +88,14 @@ Resultado<plataforma::MemoriaCompartida> leer_a_memoria_compartida(ArchivoDeLect
   thread_local const std::unique_ptr<char[]> trozo = std::make_unique_for_overwrite<char[]>(kTrozo);
   auto memoria = plataforma::EscrituraCompartida::empezar("zavel-archivo");
   if (!memoria) return std::move(memoria).como_error();
+  std::uint64_t leidos = 0;
   for (;;) {
     auto r = archivo.leer(trozo.get(), kTrozo);
     if (!r) return std::move(r).como_error();
     if (*r == 0) break;
+    leidos += *r;
+    // A file that keeps growing would never end.
+    if (leidos > kTopeDeArchivoEntero) return crecio_de_mas(leidos);
     if (auto e = memoria->escribir({trozo.get(), *r}); !e) return std::move(e).como_error();
   }
   return std::move(*memoria).sellar();

@@ -45,8 +45,12 @@ asio::awaitable<ResultadoDeOrden> zv_abrir_texto(marco::Llamada& llamada) {
   const auto medir = [](const plataforma::ArchivoDeLectura& a) { return a.metadatos().tamano; };
   auto leer = [ruta = archivos::ruta_como_texto(**elegida)](
                   plataforma::ArchivoDeLectura& a) -> Resultado<std::string> {
-    auto bytes = a.leer_todo();
+    auto bytes = a.leer_todo(archivos::kTopeDePlan);
     if (!bytes) return std::move(bytes).como_error();
+    // It grew past the ceiling while it was read.
+    if (bytes->size() > archivos::kTopeDePlan) {
+      return fallo(archivos::texto_tope_de_plan(bytes->size()), Clase::demasiado_grande);
+    }
     if (!nucleo::es_utf8_valido(*bytes)) {
       return fallo(std::string(archivos::kNoEsUtf8), Clase::datos_invalidos);
     }

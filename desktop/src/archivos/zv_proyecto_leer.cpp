@@ -93,9 +93,18 @@ Resultado<std::string> leer_proyecto(ProyectoAbierto& proyecto) {
                               {"nombre", e.nombre}});
         break;
       case Entrada::Forma::leida: {
-        auto bytes = e.archivo->leer_todo();
+        auto bytes = e.archivo->leer_todo(archivos::kTopeDeContenido);
         e.archivo.reset();
         if (!bytes) return fallo(archivos::texto_no_se_pudo_leer(e.nombre, bytes.error()));
+        if (bytes->size() > archivos::kTopeDeContenido) {
+          // It grew past the ceiling while it was read: as one found over it.
+          leidos.push_back(Json{{"bytes", bytes->size()},
+                                {"contenido", nullptr},
+                                {"demasiadoGrande", true},
+                                {"existe", true},
+                                {"nombre", e.nombre}});
+          break;
+        }
         std::string contenido = nucleo::es_utf8_valido(*bytes) ? std::move(bytes).valor()
                                                                : nucleo::utf8_reparado(*bytes);
         leidos.push_back(

@@ -32,7 +32,7 @@ struct Aplanado<Resultado<T>> {
 // that has a destructor twice when it stands inside a co_await operand, so a lambda with
 // captures written in the call would be destroyed twice; a reference makes that a compile error:
 //
-//   auto leer = [a = std::move(abierto)]() mutable { return a.leer_todo(); };
+//   auto leer = [a = std::move(abierto)]() mutable { return a.leer_todo(kTope); };
 //   auto bytes = co_await en_el_pool(kPrefijo, leer);
 //
 // Everything else in the operand is trivially destructible.

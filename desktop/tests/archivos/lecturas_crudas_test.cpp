@@ -193,6 +193,23 @@ TEST_F(Lecturas, TheWholeFileCeiling) {
   EXPECT_EQ(r.json.substr(r.json.size() - cola.size()), cola);
 }
 
+// A file small when opened that grows past the ceiling while it is read (a log being written, a
+// copy under way): neither way of reading follows it further, and the reply says why.
+TEST_F(Lecturas, AFileThatGrowsPastTheCeilingIsNotFollowed) {
+  const auto crecer = [&] { fs::resize_file(archivo, 268'435'457 + 4096); };
+  for (int lectura = 0; lectura < 2; ++lectura) {
+    carpeta.archivo("cien.bin", cien_bytes());
+    auto abierto = zavel::archivos::abrir_concedido(*shell.autorizadas, archivo, crecer);
+    ASSERT_TRUE(abierto) << abierto.error();
+    ASSERT_EQ(abierto->metadatos().tamano, 100u);
+    const auto error = [](auto r) { return r ? std::string("leído entero") : r.error(); };
+    const std::string texto = lectura == 0
+                                  ? error(zavel::archivos::leer_archivo_entero(*abierto))
+                                  : error(zavel::archivos::leer_a_memoria_compartida(*abierto));
+    EXPECT_EQ(texto, zavel::archivos::texto_archivo_demasiado_grande(268'435'457)) << lectura;
+  }
+}
+
 TEST_F(Lecturas, RefusalsComeBeforeAnyRead) {
   const auto ajeno = carpeta.archivo("ajeno.bin", "x");
   for (const auto& [orden, args] : std::vector<std::pair<std::string, json>>{
@@ -220,6 +237,8 @@ TEST_F(Lecturas, WhatCannotBeReadAsAFileEndsWithASentence) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   shell.autorizar(sub);
   shell.autorizar(fifo);
+  shell.autorizar("/dev/zero");
+  shell.autorizar("/dev/urandom");
   const auto no_es = zavel::archivos::texto_no_es_archivo(fifo);
   const std::string es_carpeta = "Is a directory (os error 21)";
   struct Caso {
@@ -233,6 +252,14 @@ TEST_F(Lecturas, WhatCannotBeReadAsAFileEndsWithASentence) {
       {"zv_leer_bytes", {{"ruta", sub}}, es_carpeta},
       {"zv_bloque", {{"ruta", fifo}, {"desde", 0}, {"tam", 10}}, no_es},
       {"zv_leer_bytes", {{"ruta", fifo}}, no_es},
+      // Devices that never end: read whole, they would fill the memory.
+      {"zv_leer_bytes", {{"ruta", "/dev/zero"}}, zavel::archivos::texto_no_es_archivo("/dev/zero")},
+      {"zv_leer_bytes",
+       {{"ruta", "/dev/urandom"}},
+       zavel::archivos::texto_no_es_archivo("/dev/urandom")},
+      {"zv_bloque",
+       {{"ruta", "/dev/zero"}, {"desde", 0}, {"tam", 10}},
+       zavel::archivos::texto_no_es_archivo("/dev/zero")},
   };
   for (const auto& c : casos) {
     auto r = shell.llamar(c.orden, c.args);

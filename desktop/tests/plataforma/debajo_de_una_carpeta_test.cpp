@@ -111,7 +111,7 @@ TEST(ArchivoDeLectura, LeeLoQueAbrioAunqueElNombreCambie) {
   EXPECT_EQ(archivo->ruta(), c.dentro + "/a.txt");
   fs::remove(c.dentro + "/a.txt");
   fs::create_symlink(c.raiz + "/secreto.txt", c.dentro + "/a.txt");
-  auto todo = archivo->leer_todo();
+  auto todo = archivo->leer_todo(1024);
   ASSERT_TRUE(todo);
   EXPECT_EQ(*todo, "a");
 }

@@ -136,6 +136,10 @@ class LectorCsv {
   detalle::ReservaDeFilas& reserva_de_filas() { return *reserva_; }
   unsigned char separador() const { return separador_; }
   std::size_t columnas() const { return nombres_.size(); }
+  // Bytes held for records not yet profiled, the open one among them.
+  std::size_t bytes_retenidos() const;
+  // The number of the record being read (the header is 1).
+  std::uint64_t registro_en_curso() const { return registro_numero_ + 1; }
   // Bytes of input per record so far; 0 before the first one.
   std::size_t largo_de_registro() const {
     return registro_numero_ == 0 ? 0 : static_cast<std::size_t>(consumidos_ / registro_numero_);

@@ -18,6 +18,12 @@ namespace nucleo {
 inline constexpr std::uint64_t kMuestraPorOmision = 200'000;
 inline constexpr std::uint64_t kMuestraMaxima = 1'000'000;
 inline constexpr std::size_t kPrimerBloque = 65'536;
+// A record is held whole until it ends: one over this many bytes (most often a quote that never
+// closes, which makes the rest of the file one field) ends the reading instead of the memory.
+inline constexpr std::uint64_t kTopeDeRegistro = std::uint64_t{256} << 20;
+// "La fila {registro} del CSV pasa de 256 MB sin terminar: seguramente unas comillas se abren y no
+// se cierran."
+std::string texto_registro_demasiado_largo(std::uint64_t registro);
 inline constexpr std::size_t kBloqueDeTabla = 262'144;
 
 // Absent: 200,000 rows; otherwise at most 1,000,000. 0 keeps none.

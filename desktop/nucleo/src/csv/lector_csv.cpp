@@ -127,6 +127,8 @@ void LectorCsv::empujar_bloque(std::span<const unsigned char> bytes) {
   pasar_filas();
 }
 
+std::size_t LectorCsv::bytes_retenidos() const { return tokenizador_->bytes().size(); }
+
 const std::vector<ValoresDeMuestra>& LectorCsv::muestra() const {
   if (perfilador_) perfilador_->esperar(lotes_de_muestra_);
   return muestra_;

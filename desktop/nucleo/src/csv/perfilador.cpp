@@ -44,7 +44,8 @@ Perfilador::Perfilador(std::vector<AcumuladorDeColumna>& columnas,
       muestra_(muestra),
       reserva_(reserva),
       siguiente_(columnas.size(), 0),
-      ocupada_(columnas.size(), false) {
+      ocupada_(columnas.size(), false),
+      en_el_primero_(columnas.size()) {
   // With no thread to spare, the caller's thread profiles.
   hilos_.lanzar(static_cast<unsigned>(std::min<std::size_t>(hilos, columnas.size())),
                 [this] { trabajar(); });
@@ -92,18 +93,25 @@ void Perfilador::trabajar() {
   std::vector<std::shared_ptr<FilasDeDatos>> hechos;
   std::unique_lock<std::mutex> l(m_);
   for (;;) {
-    // The free column furthest behind that has a batch to take.
+    // The next free column, from where the last pick stopped, that has a batch to take; and
+    // whether another one is free. A run from a cursor, not a search for the one furthest behind:
+    // with tens of thousands of columns a full search at each pick costs the square of them per
+    // batch. No column falls far behind either way: the queue holds a few batches at most.
     std::size_t elegida = ncol;
-    std::size_t libres = 0;  // free columns with a batch to take
+    bool otra_libre = false;
     hay_trabajo_.wait(l, [&] {
       if (detener_) return true;
       elegida = ncol;
-      libres = 0;
+      otra_libre = false;
       const std::uint64_t fin = primero_ + cola_.size();
-      for (std::size_t c = 0; c < ncol; ++c) {
+      for (std::size_t i = 0; i < ncol; ++i) {
+        const std::size_t c = cursor_ + i < ncol ? cursor_ + i : cursor_ + i - ncol;
         if (!ocupada_[c] && siguiente_[c] < fin) {
-          ++libres;
-          if (elegida == ncol || siguiente_[c] < siguiente_[elegida]) elegida = c;
+          if (elegida != ncol) {
+            otra_libre = true;
+            break;
+          }
+          elegida = c;
         }
       }
       return elegida != ncol;
@@ -111,9 +119,10 @@ void Perfilador::trabajar() {
     if (detener_) return;
     const std::size_t c = elegida;
     ocupada_[c] = true;
+    cursor_ = c + 1 < ncol ? c + 1 : 0;
     // One more worker for the rest, which wakes the next in turn: waking them all at each column
     // done costs more than the work of a small batch.
-    if (libres > 1) hay_trabajo_.notify_one();
+    if (otra_libre) hay_trabajo_.notify_one();
     lotes.assign(cola_.begin() + static_cast<std::ptrdiff_t>(siguiente_[c] - primero_),
                  cola_.end());
     l.unlock();
@@ -124,12 +133,16 @@ void Perfilador::trabajar() {
     lotes.clear();  // still queued: nothing is freed here
     l.lock();
     ocupada_[c] = false;
+    if (siguiente_[c] == primero_ && tomados > 0) --en_el_primero_;
     siguiente_[c] += tomados;
-    const std::uint64_t minimo = *std::min_element(siguiente_.begin(), siguiente_.end());
-    while (!cola_.empty() && primero_ < minimo) {
+    // The first batch goes once no column still lacks it; the columns that lack the next one are
+    // counted once per batch, not at each column done.
+    while (en_el_primero_ == 0 && !cola_.empty()) {
       hechos.push_back(std::move(cola_.front()));
       cola_.pop_front();
       ++primero_;
+      en_el_primero_ =
+          static_cast<std::size_t>(std::count(siguiente_.begin(), siguiente_.end(), primero_));
     }
     if (!hechos.empty()) {
       hay_sitio_.notify_all();

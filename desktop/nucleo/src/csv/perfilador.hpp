@@ -1,6 +1,6 @@
 // Feeds batches of data rows to the column accumulators, and their first rows to the sample,
 // either at once on the caller's thread or on worker threads. A worker takes one column at a time,
-// the one furthest behind, and applies the batches it lacks in file order: each accumulator sees
+// the next free one in turn, and applies the batches it lacks in file order: each accumulator sees
 // exactly the same values in the same order, and the costly columns (many distinct texts) get the
 // threads instead of a fixed share.
 #pragma once
@@ -53,6 +53,8 @@ class Perfilador {
   std::uint64_t primero_ = 0;             // sequence number of cola_.front()
   std::vector<std::uint64_t> siguiente_;  // per column: the next batch it will take
   std::vector<bool> ocupada_;             // per column: a worker holds it
+  std::size_t en_el_primero_;             // columns whose next batch is cola_.front()
+  std::size_t cursor_ = 0;                // where the next pick starts looking
   bool detener_ = false;
   // Last: its workers stop before anything they use goes.
   HilosDeTrabajo hilos_{m_, hay_trabajo_, detener_};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -72,6 +73,16 @@ std::uint64_t milisegundos(std::chrono::steady_clock::duration d) {
 // The table pass's end when the fingerprint failed: never shown, as the fingerprint's error wins.
 zavel::Error tabla_detenida() {
   return zavel::fallo("la tabla se dejó de leer porque falló la huella", zavel::Clase::cancelada);
+}
+
+// The reader's error, or the sentence of a record grown past the ceiling, after a chunk.
+std::optional<zavel::Error> detenida(const LectorCsv& lector) {
+  if (lector.error()) return lector.error_registrado();
+  if (lector.bytes_retenidos() > kTopeDeRegistro) {
+    return zavel::fallo(texto_registro_demasiado_largo(lector.registro_en_curso()),
+                        zavel::Clase::datos_invalidos);
+  }
+  return std::nullopt;
 }
 
 // The table pass, on the file from its start. Every step that reaches the page or the clock goes
@@ -166,10 +177,10 @@ zavel::Resultado<TablaLeida> pasada_de_tabla(plataforma::ArchivoDeLectura& archi
       paralelo->empujar(*trozo, hecho);
     } else {
       lector.empujar_bloque(*trozo);
-      if (!lector.error()) hecho(trozo->size(), lector.muestra_completa());
+      if (!detenida(lector)) hecho(trozo->size(), lector.muestra_completa());
     }
-    if (lector.error()) {
-      return fin(lector.error_registrado());
+    if (auto error = detenida(lector)) {
+      return fin(std::move(*error));
     }
   }
   if (paralelo) {
@@ -187,6 +198,12 @@ zavel::Resultado<TablaLeida> pasada_de_tabla(plataforma::ArchivoDeLectura& archi
 unsigned hilos_de_perfil_por_omision() {
   const unsigned nucleos = std::thread::hardware_concurrency();
   return std::clamp(nucleos, 1u, 8u) - 1;
+}
+
+std::string texto_registro_demasiado_largo(std::uint64_t registro) {
+  return "La fila " + std::to_string(registro) + " del CSV pasa de " +
+         std::to_string(kTopeDeRegistro >> 20) +
+         " MB sin terminar: seguramente unas comillas se abren y no se cierran.";
 }
 
 std::uint64_t tope_de_muestra(std::optional<std::uint64_t> muestra_max) {

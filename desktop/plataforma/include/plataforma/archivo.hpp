@@ -56,8 +56,10 @@ class ArchivoDeLectura {
   // Up to `n` bytes; 0 at the end. An interrupted read is retried.
   zavel::Resultado<std::size_t> leer(void* destino, std::size_t n);
   // Everything from the current position to the end, in a buffer reserved at the size found
-  // at the open, plus one byte so the end is seen without growing.
-  zavel::Resultado<std::string> leer_todo();
+  // at the open, plus one byte so the end is seen without growing. A file that grew since is
+  // followed, but not past `tope` bytes: more than `tope` bytes back says the file is larger
+  // than that by now, and the rest is not read (a file that keeps growing would never end).
+  zavel::Resultado<std::string> leer_todo(std::uint64_t tope);
   // A second handle on what was opened (not by name), with a position of its own at the start:
   // for reading the file on two threads at once, one handle each. Its metadata are these. On
   // the thread that uses this one.
