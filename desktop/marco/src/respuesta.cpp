@@ -13,15 +13,7 @@ bool CanalDeRespuesta::adelantar(const std::vector<std::string>&, std::string) {
 bool CanalDeRespuesta::adelantar_en_trozos(const std::vector<std::string>& ruta,
                                            std::vector<std::string> trozos) {
   if (!puede_adelantar()) return false;
-  std::size_t largo = 0;
-  for (const auto& t : trozos) largo += t.size();
-  std::string json;
-  json.reserve(largo);
-  for (auto& t : trozos) {
-    json += t;
-    std::string().swap(t);
-  }
-  return adelantar(ruta, std::move(json));
+  return adelantar(ruta, unir_trozos(std::move(trozos)));
 }
 
 bool CanalDeRespuesta::adelantar_base64(const std::vector<std::string>&,
@@ -79,6 +71,18 @@ std::string como_cadena_json(std::string_view texto) {
   // Invalid UTF-8 becomes U+FFFD rather than an exception.
   return nlohmann::json(std::string(texto))
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string unir_trozos(std::vector<std::string> trozos) {
+  std::size_t largo = 0;
+  for (const auto& t : trozos) largo += t.size();
+  std::string json;
+  json.reserve(largo);
+  for (auto& t : trozos) {
+    json += t;
+    std::string().swap(t);
+  }
+  return json;
 }
 
 }  // namespace marco

@@ -90,4 +90,7 @@ class Respuesta {
 // The JSON string form of a text ("..." with JSON escapes).
 std::string como_cadena_json(std::string_view texto);
 
+// The pieces of a part's text joined into one, each let go as soon as it is copied.
+std::string unir_trozos(std::vector<std::string> trozos);
+
 }  // namespace marco

@@ -81,13 +81,7 @@ TextoDeParte texto_de_parte(std::vector<std::string> trozos) {
       if (auto m = std::move(*escritura).sellar()) return std::move(m).valor();
     }
   }
-  std::string json;
-  json.reserve(largo);
-  for (auto& t : trozos) {
-    json += t;
-    std::string().swap(t);
-  }
-  return texto_de_parte(std::move(json));
+  return texto_de_parte(unir_trozos(std::move(trozos)));
 }
 
 struct Salida {
