@@ -1,5 +1,6 @@
 // zv_proyecto_leer: named files of a granted project folder, each opened beneath the folder and
 // read whole, on the blocking pool.
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -77,6 +78,15 @@ Resultado<ProyectoAbierto> abrir_proyecto(archivos::Autorizadas& estado, const s
   return proyecto;
 }
 
+// The entry of a file over the ceiling, with its size in bytes.
+Json demasiado_grande(std::uint64_t bytes, const std::string& nombre) {
+  return Json{{"bytes", bytes},
+              {"contenido", nullptr},
+              {"demasiadoGrande", true},
+              {"existe", true},
+              {"nombre", nombre}};
+}
+
 // Reads every open file in order and writes the reply. Blocking.
 Resultado<std::string> leer_proyecto(ProyectoAbierto& proyecto) {
   Json leidos = Json::array();
@@ -86,11 +96,7 @@ Resultado<std::string> leer_proyecto(ProyectoAbierto& proyecto) {
         leidos.push_back(Json{{"existe", false}, {"nombre", e.nombre}});
         break;
       case Entrada::Forma::demasiado_grande:
-        leidos.push_back(Json{{"bytes", e.datos.tamano},
-                              {"contenido", nullptr},
-                              {"demasiadoGrande", true},
-                              {"existe", true},
-                              {"nombre", e.nombre}});
+        leidos.push_back(demasiado_grande(e.datos.tamano, e.nombre));
         break;
       case Entrada::Forma::leida: {
         auto bytes = e.archivo->leer_todo(archivos::kTopeDeContenido);
@@ -98,11 +104,7 @@ Resultado<std::string> leer_proyecto(ProyectoAbierto& proyecto) {
         if (!bytes) return fallo(archivos::texto_no_se_pudo_leer(e.nombre, bytes.error()));
         if (bytes->size() > archivos::kTopeDeContenido) {
           // It grew past the ceiling while it was read: as one found over it.
-          leidos.push_back(Json{{"bytes", bytes->size()},
-                                {"contenido", nullptr},
-                                {"demasiadoGrande", true},
-                                {"existe", true},
-                                {"nombre", e.nombre}});
+          leidos.push_back(demasiado_grande(bytes->size(), e.nombre));
           break;
         }
         std::string contenido = nucleo::es_utf8_valido(*bytes) ? std::move(bytes).valor()
