@@ -87,13 +87,9 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
   Tokenizador t(separador);
   t.tomar_bytes(std::move(filas.bytes));
   trozo.filas = std::move(filas);
-  // Room that takes half a large page takes all of it: a batch used again for a longer stretch
-  // is not moved, nor its old bytes copied.
-  std::size_t sitio = bytes.size() + bytes.size() / 8;
-  if (sitio + 1 >= plataforma::kPaginaGrande / 8 && sitio + 1 <= plataforma::kMediaPaginaGrande) {
-    sitio = plataforma::kMediaPaginaGrande - 1;
-  }
-  t.reservar(sitio);
+  // Room that takes half a large page takes all of it, the string's terminator among it: a batch
+  // used again for a longer stretch is not moved, nor its old bytes copied.
+  t.reservar(plataforma::sitio_en_medias_paginas(bytes.size() + bytes.size() / 8 + 1) - 1);
   if (es_utf8_valido(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     t.sin_validar();
   }
@@ -104,12 +100,9 @@ TrozoLeido leer_trozo(std::span<const unsigned char> bytes, std::uint64_t inicio
   // are.
   const std::size_t largo =
       largo_de_registro > 0 ? std::max<std::size_t>(largo_de_registro * 3 / 4, 32) : 64;
-  std::size_t celdas = (bytes.size() / largo + 16) * columnas;
-  if (celdas * sizeof(Celda) >= plataforma::kPaginaGrande / 8 &&
-      celdas * sizeof(Celda) <= plataforma::kMediaPaginaGrande) {
-    celdas = plataforma::kMediaPaginaGrande / sizeof(Celda);
-  }
-  trozo.filas.celdas.reserve(celdas);
+  const std::size_t celdas = (bytes.size() / largo + 16) * columnas;
+  trozo.filas.celdas.reserve(plataforma::sitio_en_medias_paginas(celdas * sizeof(Celda)) /
+                             sizeof(Celda));
   t.empujar(bytes, [&](std::size_t i) {
     ++trozo.registros;
     const std::size_t campos = t.campos();

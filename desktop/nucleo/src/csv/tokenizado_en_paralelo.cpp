@@ -234,6 +234,10 @@ TokenizadoEnParalelo::Buffer TokenizadoEnParalelo::buffer_nuevo() {
   return nuevo;
 }
 
+void TokenizadoEnParalelo::guardar_libre(Buffer&& buffer) {
+  if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(buffer));
+}
+
 void TokenizadoEnParalelo::trabajar() {
   if (larga_) {
     // A buffer for the input and a batch for the rows, their memory faulted in here while the
@@ -246,7 +250,7 @@ void TokenizadoEnParalelo::trabajar() {
     propio.clear();
     {
       std::lock_guard<std::mutex> l(m_);
-      if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(propio));
+      guardar_libre(std::move(propio));
     }
     FilasDeDatos lote = reserva_.tomar();
     lote.bytes.resize(plataforma::kMediaPaginaGrande - 1);
@@ -262,7 +266,7 @@ void TokenizadoEnParalelo::trabajar() {
     l.unlock();
     TrozoLeido leido = leer(*tramo);
     l.lock();
-    if (libres_.size() < en_vuelo_max_ + 2) libres_.push_back(std::move(tramo->bytes));
+    guardar_libre(std::move(tramo->bytes));
     tramo->bytes = Buffer();
     tramo->leido = std::move(leido);
     tramo->listo = true;

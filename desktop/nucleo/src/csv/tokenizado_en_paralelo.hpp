@@ -82,7 +82,7 @@ class TokenizadoEnParalelo {
   // holds them.
   std::size_t capacidad() const {
     const std::size_t minimo = tramo_ * 2;
-    if (minimo >= plataforma::kPaginaGrande / 8 && minimo <= plataforma::kMediaPaginaGrande) {
+    if (plataforma::sitio_en_medias_paginas(minimo) == plataforma::kMediaPaginaGrande) {
       return plataforma::kMediaPaginaGrande - 1;
     }
     return minimo;
@@ -90,6 +90,8 @@ class TokenizadoEnParalelo {
   // An empty buffer for the input, one that a stretch gave back if any: fresh memory costs a page
   // fault per page.
   Buffer buffer_nuevo();
+  // Under m_: a stretch buffer given back, kept for a later stretch unless enough are kept.
+  void guardar_libre(Buffer&& buffer);
 
   LectorCsv& lector_;
   ReservaDeFilas& reserva_;

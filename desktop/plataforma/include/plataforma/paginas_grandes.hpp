@@ -76,6 +76,13 @@ void* tomar_de_paginas_compartidas(std::size_t bytes);
 // `p` as given by tomar_de_paginas_compartidas().
 void soltar_de_paginas_compartidas(void* p) noexcept;
 
+// The room a block of `bytes` takes from AsignadorDeMediasPaginas: half a large page for one from
+// an eighth of a large page to half of one, its own size otherwise. Asking for all of it keeps a
+// buffer in place when it is used again for a little more.
+constexpr std::size_t sitio_en_medias_paginas(std::size_t bytes) {
+  return bytes >= kPaginaGrande / 8 && bytes <= kMediaPaginaGrande ? kMediaPaginaGrande : bytes;
+}
+
 // An allocator for strings of a few hundred kilobytes: a block from an eighth of a large page to
 // half of one takes half a large page (tomar_media_pagina_grande()); a larger one is mapped apart
 // in large pages and a smaller one is as from `new`. Any thread.
