@@ -177,11 +177,11 @@ zavel::Resultado<TablaLeida> pasada_de_tabla(plataforma::ArchivoDeLectura& archi
       paralelo->empujar(*trozo, hecho);
     } else {
       lector.empujar_bloque(*trozo);
-      if (!detenida(lector)) hecho(trozo->size(), lector.muestra_completa());
     }
     if (auto error = detenida(lector)) {
       return fin(std::move(*error));
     }
+    if (!paralelo) hecho(trozo->size(), lector.muestra_completa());
   }
   if (paralelo) {
     paralelo->vaciar(hecho);
