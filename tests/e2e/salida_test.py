@@ -9,6 +9,7 @@ import unittest
 from selenium.common.exceptions import WebDriverException
 
 import procesos
+from procesos import hijos, vivo
 from comun import (ZAVEL, ZAVEL_PRUEBA, PruebaDeVentana, abrir_sesion, esperar, invocar, soltar,
                    ventana_x)
 
@@ -135,8 +136,7 @@ class Salida(PruebaDeVentana):
         corriendo = self.interprete_dormido()
         d = abrir_sesion()
         try:
-            programa = next(p for p, padre in procesos.padres().items()
-                            if padre == d.service.process.pid)
+            programa = programa_de(d)
             interprete = self.correr_dormido(d, corriendo)
             os.kill(programa, signal.SIGKILL)
             esperar(lambda: not vivo(interprete), 10)
@@ -153,8 +153,7 @@ class Salida(PruebaDeVentana):
         the old run stays behind unreaped."""
         corriendo = self.interprete_dormido()
         d = abrir_sesion()
-        programa = next(p for p, padre in procesos.padres().items()
-                        if padre == d.service.process.pid)
+        programa = programa_de(d)
         try:
             interprete = self.correr_dormido(d, corriendo)
             esperando = invocar(d, "zv_acceso_escuchar")[1]["puerto"]
@@ -216,29 +215,9 @@ class Salida(PruebaDeVentana):
                     self.assertEqual(ventanas.stdout.strip(), "")
 
 
-def vivo(pid):
-    """True while the process exists and has not ended (a zombie has ended)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
-def hijos(padre):
-    """{pid: (name, state)} of the children of `padre`."""
-    salida = {}
-    for p, suyo in procesos.padres().items():
-        if suyo != padre:
-            continue
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                texto = f.read()
-        except OSError:
-            continue
-        salida[p] = (texto[texto.index("(") + 1:texto.rindex(")")],
-                     texto.rsplit(")", 1)[1].split()[0])
-    return salida
+def programa_de(d):
+    """The process id of the program the driver started."""
+    return next(p for p, padre in procesos.padres().items() if padre == d.service.process.pid)
 
 
 if __name__ == "__main__":
